@@ -238,7 +238,7 @@ void BM_OpenSQLToTable(benchmark::State& state)
         const std::size_t rssBefore = procStatusBytes("VmRSS:");
         state.ResumeTiming();
 
-        dm.OpenSQLToTable(table, select, false);
+        dm.OpenSQLToTable(table, select);
 
         state.PauseTiming();
         if (table.recordCount() != rows)

@@ -135,10 +135,14 @@ CvStatus CV_CALL SystemLibrary::GetScript(std::int32_t code, CvBStr* text)
     return call([&] {
         requirePointer(text);
         const auto& scripts = m_state->config.scripts;
-        if (scripts.contains(code))
-            *text = allocWide(scripts.value(code));
-        else
-            *text = allocWide(m_state->scriptSource ? m_state->scriptSource(code) : QString());
+        QString body = scripts.value(code);
+        if (!scripts.contains(code) && m_state->scriptSource)
+            body = m_state->scriptSource(code);
+        // A missing script is a failed call with the store's message, never a
+        // text that a caller could mistake for a statement.
+        if (body.isNull())
+            throw Exception(QStringLiteral("脚本[%1]不存在.").arg(code));
+        *text = allocWide(body);
     });
 }
 

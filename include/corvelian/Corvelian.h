@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Interfaces.h"
+#include "Protocol.h"
 #include "Records.h"
 #include "Types.h"
 

@@ -266,18 +266,18 @@ private:
 } // namespace
 
 void WriteRecordNodes(MemTable& table, ICVXMLDocument* document, TCVXMLNode* parent,
-                      const QString& rowName, bool asAttributes, const QStringList& fieldNames,
-                      int limit, bool advance, bool visibleOnly)
+                      const XmlWriteOptions& options)
 {
     if (!table.active())
         throw Exception(QStringLiteral("源数据集未打开."));
     if (!parent || !document)
         throw Exception(QStringLiteral("创建XML数据集节点失败."));
+    const int limit = options.limit;
     const CursorRestore restore(table, limit == 0);
     if (limit == 0)
         table.first();
-    RecordWriter writer(*document, *parent, rowName, asAttributes,
-                        columnsToWrite(table, fieldNames, visibleOnly));
+    RecordWriter writer(*document, *parent, options.rowName, options.asAttributes,
+                        columnsToWrite(table, options.fieldNames, options.visibleOnly));
     int number = 0;
     while (!table.eof()) {
         writer.write(table, ++number);
@@ -285,29 +285,26 @@ void WriteRecordNodes(MemTable& table, ICVXMLDocument* document, TCVXMLNode* par
             table.next();
             continue;
         }
-        if (advance)
+        if (options.advance)
             table.next();
         break;
     }
 }
 
-void DataSetFieldsToXML(MemTable& table, ICVXMLDocument* document, const QString& path,
-                        const QString& rowName, bool asAttributes, const QStringList& fieldNames,
-                        int limit, bool advance, bool visibleOnly)
+void DataSetToXML(MemTable& table, ICVXMLDocument* document, const QString& path,
+                  const XmlWriteOptions& options)
 {
     ComPtr<TCVXMLNode> parent;
     if (document)
         checkHost(document->ForceNodeByPath(wideArg(path), parent.put()), document);
-    WriteRecordNodes(table, document, parent.get(), rowName, asAttributes, fieldNames, limit,
-                     advance, visibleOnly);
+    WriteRecordNodes(table, document, parent.get(), options);
 }
 
-void DataSetToXML(MemTable& table, ICVXMLDocument* document, const QString& path,
-                  const QString& rowName, bool asAttributes, int limit, bool advance,
-                  bool visibleOnly)
+void DataSetFieldsToXML(MemTable& table, ICVXMLDocument* document, const QString& path,
+                        const QStringList& fieldNames, XmlWriteOptions options)
 {
-    DataSetFieldsToXML(table, document, path, rowName, asAttributes, QStringList(), limit, advance,
-                       visibleOnly);
+    options.fieldNames = fieldNames;
+    DataSetToXML(table, document, path, options);
 }
 
 } // namespace cv::data

@@ -30,22 +30,27 @@ struct TCVXMLNode;
 
 namespace cv::data {
 
-// All fields of the table, in field order, under the element at path
-// (created with any missing ancestors).
-void DataSetToXML(MemTable& table, corvelian::ICVXMLDocument* document, const QString& path,
-                  const QString& rowName = QStringLiteral("Ie"), bool asAttributes = true,
-                  int limit = 0, bool advance = true, bool visibleOnly = false);
+// How the records are written.
+struct XmlWriteOptions {
+    QString rowName = QStringLiteral("Ie"); // element name of one record
+    bool asAttributes = true;               // field values as attributes, else child elements
+    QStringList fieldNames = {};            // these fields in this order; empty: all fields
+    int limit = 0;            // 0: every record from the first; N: N from the current one
+    bool advance = true;      // with a limit: leave the cursor after the last written
+    bool visibleOnly = false; // only fields marked visible
+};
 
-// The named fields in the given order (names that are no field of the table
-// are skipped); an empty list means all fields.
+// The records under the element at path (created with any missing
+// ancestors). Names in fieldNames that are no field of the table are skipped.
+void DataSetToXML(MemTable& table, corvelian::ICVXMLDocument* document, const QString& path,
+                  const XmlWriteOptions& options = {});
+
+// DataSetToXML with the given field names, in that order.
 void DataSetFieldsToXML(MemTable& table, corvelian::ICVXMLDocument* document, const QString& path,
-                        const QString& rowName, bool asAttributes, const QStringList& fieldNames,
-                        int limit = 0, bool advance = true, bool visibleOnly = false);
+                        const QStringList& fieldNames, XmlWriteOptions options = {});
 
 // The record writer itself, under an element already obtained.
 void WriteRecordNodes(MemTable& table, corvelian::ICVXMLDocument* document,
-                      corvelian::TCVXMLNode* parent, const QString& rowName, bool asAttributes,
-                      const QStringList& fieldNames, int limit = 0, bool advance = true,
-                      bool visibleOnly = false);
+                      corvelian::TCVXMLNode* parent, const XmlWriteOptions& options = {});
 
 } // namespace cv::data

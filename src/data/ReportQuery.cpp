@@ -142,7 +142,7 @@ void Report_Query::AssignParams(db::Query& query, const text::NameValueList& val
         parameter.setValue(value.isNull() ? QStringLiteral("") : value);
     }
     if (open)
-        ExecDataSet(query, true, 0, QString(), true, true, false);
+        ExecDataSet(query, {.open = true});
 }
 
 } // namespace cv::data

@@ -259,7 +259,7 @@ void TCoreDM::RunStatement(db::Query* query, const QString& statement, bool exec
     if (!query) {
         std::unique_ptr<db::Query> own = NewQuery(false);
         own->setSql(statement);
-        ExecDataSet(*own, false, 0, QString(), true, true, false);
+        ExecDataSet(*own);
         return;
     }
     QueryStateGuard guard(*query, false);
@@ -282,28 +282,24 @@ void TCoreDM::RollbackTransaction()
 {
     std::unique_ptr<db::Query> query = NewQuery(false);
     query->setSql(kRollbackStatement);
-    ExecDataSet(*query, false, 0, QStringLiteral("取消事务"), false, false, false);
+    ExecDataSet(
+        *query,
+        {.remark = QStringLiteral("取消事务"), .logBefore = false, .rollbackOnError = false});
 }
 
-void TCoreDM::OpenSQLToTable(MemTable& table, const QString& statement, bool keepReadOnly,
-                             bool rebuild, bool direct,
-                             const std::function<void(MemTable&)>& customize)
+void TCoreDM::OpenSQLToTable(MemTable& table, const QString& statement, const LoadOptions& options)
 {
-    // Script lookups answer with a message instead of a statement when a
-    // script is missing or empty; it is the error to show.
-    if (statement.contains(QStringLiteral("为空")) || statement.contains(QStringLiteral("不存在")))
-        throw Exception(statement);
     std::unique_ptr<db::Query> query = NewQuery(false);
     query->setSql(statement);
-    ExecDataSet(*query, true, 0, QString(), true, false, direct);
-    if (rebuild) {
+    ExecDataSet(*query, {.open = true, .rollbackOnError = false, .direct = options.direct});
+    if (options.rebuild) {
         table.close();
         table.clearFields();
-        if (!customize || keepReadOnly) {
-            CopyResult(*query, table, keepReadOnly, false);
+        if (!options.customize || options.keepReadOnly) {
+            CopyResult(*query, table, options.keepReadOnly, false);
         } else {
             CopyResult(*query, table, false, true);
-            customize(table);
+            options.customize(table);
             table.open();
             AppendRows(*query, table);
         }
@@ -320,21 +316,20 @@ QString TCoreDM::GetScriptText(int number) const
 
 // --- free operations ------------------------------------------------------------------
 
-void ExecDataSet(db::Query& query, bool open, int level, const QString& remark, bool logBefore,
-                 bool rollbackOnError, bool direct)
+void ExecDataSet(db::Query& query, const ExecOptions& options)
 {
     TCoreDM* dm = CoreDM();
     QueryStateGuard guard(query);
     if (dm)
         dm->RouteQuery(query, query.sql());
-    if (logBefore)
-        LogExecution(query, level, remark);
+    if (options.logBefore)
+        LogExecution(query, options.level, options.remark);
     try {
-        runStatement(query, open, direct);
+        runStatement(query, options.open, options.direct);
     } catch (...) {
-        if (rollbackOnError) {
-            writeLog(level, QStringLiteral("回滚事物"),
-                     BuildDebugScript(query) + QStringLiteral("\r\n备注:") + remark);
+        if (options.rollbackOnError) {
+            writeLog(options.level, QStringLiteral("回滚事物"),
+                     BuildDebugScript(query) + QStringLiteral("\r\n备注:") + options.remark);
             if (dm)
                 dm->RollbackTransaction();
         }

@@ -22,6 +22,26 @@ struct ICVUnknown;
 
 namespace cv::data {
 
+// How ExecDataSet runs a query. The defaults are those of a form's save: run
+// without records, log the statement before, roll back on error.
+struct ExecOptions {
+    bool open = false;           // open a record set instead of executing
+    int level = 0;               // host log level of the statement entries
+    QString remark = {};         // appended to the logged statement
+    bool logBefore = true;       // log the statement before it runs
+    bool rollbackOnError = true; // roll back an open transaction on failure
+    bool direct = false;         // run on the connection itself, not the query's command
+};
+
+// How OpenSQLToTable loads a statement's rows into a table.
+struct LoadOptions {
+    bool keepReadOnly = false; // keep the driver's read-only flags (else every field is writable)
+    bool rebuild = true;       // replace structure and rows (else append rows)
+    bool direct = false;       // run on the connection itself
+    // Adjusts the rebuilt structure before the rows arrive (rebuild only).
+    std::function<void(MemTable&)> customize = {};
+};
+
 class TCoreDM : public QObject {
     Q_OBJECT
 public:
@@ -48,9 +68,7 @@ public:
     std::unique_ptr<db::Query> NewQuery(bool parseParameters) const;
     void RunStatement(db::Query* query, const QString& statement, bool execute);
     void RollbackTransaction();
-    void OpenSQLToTable(MemTable& table, const QString& statement, bool keepReadOnly,
-                        bool rebuild = true, bool direct = false,
-                        const std::function<void(MemTable&)>& customize = {});
+    void OpenSQLToTable(MemTable& table, const QString& statement, const LoadOptions& options = {});
     QString GetScriptText(int number) const;
 
     // Puts the query on SlaveConnection when its text holds "--UseSlave" and
@@ -78,8 +96,7 @@ private:
 TCoreDM* CoreDM();
 
 // The single place where the module executes or opens a query.
-void ExecDataSet(db::Query& query, bool open, int level, const QString& remark, bool logBefore,
-                 bool rollbackOnError, bool direct);
+void ExecDataSet(db::Query& query, const ExecOptions& options = {});
 QString BuildDebugScript(const db::Query& query);
 void LogExecution(const db::Query& query, int level, const QString& remark);
 void CopyResult(db::Query& query, MemTable& table, bool keepReadOnly, bool structureOnly);

@@ -1,6 +1,5 @@
 #include "TCVDataPicker.h"
 
-#include "SilentAbort.h"
 #include "TCVEditStyle.h"
 
 #include "data/TCoreDM.h"

@@ -395,6 +395,15 @@ void TCvApplication::WriteLog(int level, const QString& source, const QString& t
               m_systemLibrary.get());
 }
 
+void TCvApplication::WriteLogQuietly(int level, const QString& source, const QString& title,
+                                     const QString& text) const noexcept
+{
+    try {
+        WriteLog(level, source, title, text);
+    } catch (...) {
+    }
+}
+
 // --- host components ---------------------------------------------------------------
 
 ComPtr<ICVUnknown> TCvApplication::GetInterface(const QString& interfaceName, int flags) const

@@ -86,6 +86,10 @@ public:
     bool GetProgramSetting(int id, int& first, int& second) const;
     void WriteLog(int level, const QString& source, const QString& title,
                   const QString& text) const;
+    // WriteLog for failure paths: a failing host call is dropped, so that
+    // logging never replaces the error being handled nor skips its clean-up.
+    void WriteLogQuietly(int level, const QString& source, const QString& title,
+                         const QString& text) const noexcept;
 
     // Host components
     ComPtr<corvelian::ICVUnknown> GetInterface(const QString& interfaceName, int flags) const;

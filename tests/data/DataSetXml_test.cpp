@@ -137,7 +137,8 @@ TEST_F(DataSetXmlTest, ElementFormWritesTextsInTheProcessFormats)
           {QStringLiteral("C"), FieldType::DateTime},
           {QStringLiteral("D"), FieldType::String, 10}},
          {{2.5, true, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123)), kNull}});
-    DataSetToXML(table, document.get(), QStringLiteral("/Root/T"), QStringLiteral("Row"), false);
+    DataSetToXML(table, document.get(), QStringLiteral("/Root/T"),
+                 {.rowName = QStringLiteral("Row"), .asAttributes = false});
     EXPECT_EQ(xml(), kProlog + QStringLiteral("<Root><T><Row><RecordID>1</RecordID><A>2.5</A>"
                                               "<B>True</B><C>2024-03-05 14:07:09:123</C>"
                                               "</Row></T></Root>"));
@@ -184,8 +185,8 @@ TEST_F(DataSetXmlTest, LimitWritesFromTheCurrentRecordAndPlacesTheCursor)
         MemTable table;
         fill(table, kApplication, {{1, kNull}, {2, kNull}, {3, kNull}, {4, kNull}, {5, kNull}});
         table.moveTo(2);
-        DataSetToXML(table, document.get(), QStringLiteral("/Root/T"), QStringLiteral("Ie"), true,
-                     c.limit, c.advance);
+        DataSetToXML(table, document.get(), QStringLiteral("/Root/T"),
+                     {.limit = c.limit, .advance = c.advance});
         EXPECT_EQ(xml(), kProlog + QStringLiteral("<Root><T>") + QString::fromUtf8(c.rows) +
                              QStringLiteral("</T></Root>"));
         EXPECT_EQ(table.recNo(), c.recNoAfter);
@@ -204,10 +205,9 @@ TEST_F(DataSetXmlTest, FieldListChoosesAndOrdersFieldsAndSkipsUnknownAndHiddenOn
          {{1, 2, 3}});
     const QStringList names{QStringLiteral("C"), QStringLiteral("Nope"), QStringLiteral("B"),
                             QStringLiteral("A")};
-    DataSetFieldsToXML(table, document.get(), QStringLiteral("/Root/All"), QStringLiteral("Ie"),
-                       true, names);
-    DataSetFieldsToXML(table, document.get(), QStringLiteral("/Root/Visible"), QStringLiteral("Ie"),
-                       true, names, 0, true, true);
+    DataSetFieldsToXML(table, document.get(), QStringLiteral("/Root/All"), names);
+    DataSetFieldsToXML(table, document.get(), QStringLiteral("/Root/Visible"), names,
+                       {.visibleOnly = true});
     EXPECT_EQ(xml(), kProlog + QStringLiteral(R"(<Root><All><Ie RecordID="1" C="3" B="2" A="1"/>)"
                                               R"(</All><Visible><Ie RecordID="1" C="3" A="1"/>)"
                                               R"(</Visible></Root>)"));
@@ -219,8 +219,7 @@ TEST_F(DataSetXmlTest, MarkupAndChineseTextStayWellFormed)
     MemTable table;
     fill(table, kApplication, {{1, tricky}});
     DataSetToXML(table, document.get(), QStringLiteral("/Root/VDZ1"));
-    DataSetToXML(table, document.get(), QStringLiteral("/Root/Elements"), QStringLiteral("Ie"),
-                 false);
+    DataSetToXML(table, document.get(), QStringLiteral("/Root/Elements"), {.asAttributes = false});
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -258,7 +257,7 @@ TEST_F(DataSetXmlTest, RefusesWithTheWritersMessages)
     EXPECT_THROW(
         {
             try {
-                WriteRecordNodes(table, document.get(), nullptr, QStringLiteral("Ie"), true, {});
+                WriteRecordNodes(table, document.get(), nullptr);
             } catch (const Exception& e) {
                 EXPECT_EQ(e.message(), QStringLiteral("创建XML数据集节点失败."));
                 throw;
@@ -280,8 +279,8 @@ TEST_F(DataSetXmlTest, AValueTheDocumentRefusesReportsItsReasonAndRestoresTheCur
             {{1, 1}, {2, 2}});
         table.moveTo(2);
         try {
-            DataSetToXML(table, document.get(), QStringLiteral("/Root/T"), QStringLiteral("Ie"),
-                         asAttributes);
+            DataSetToXML(table, document.get(), QStringLiteral("/Root/T"),
+                         {.asAttributes = asAttributes});
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
             const QString prefix = QStringLiteral("XML节点赋值失败.");

@@ -120,7 +120,7 @@ protected:
     void loadScript(MemTable& table, int number, int id)
     {
         const text::FormatArg arg = text::FormatArg::integer(id);
-        CoreDM()->OpenSQLToTable(table, app().FormatScript(number, std::span(&arg, 1)), false);
+        CoreDM()->OpenSQLToTable(table, app().FormatScript(number, std::span(&arg, 1)));
     }
 
     // The document: parameter element (if any), then each table under its path;
@@ -154,7 +154,7 @@ protected:
         query->parameter(xmlName).setValue(xml);
         for (const auto& [name, v] : more)
             query->parameter(name).setValue(v);
-        ExecDataSet(*query, false, 0, QString(), true, true, false);
+        ExecDataSet(*query);
     }
 
     // The save is refused with `message`, the tables keep every row as it was,
@@ -476,8 +476,7 @@ protected:
                 "f.VFK14, f.VFK08, f.BCE01A, f.BCE03A, c.CBM06, f.VFK01, f.BCE03B, f.VFK15 "
                 "FROM VFK1 f JOIN CBM1 c ON c.CBM01 = f.CBM01 JOIN VAA1 p ON p.VAA01 = f.VAA01 "
                 "WHERE f.VFK12 = %1 ORDER BY f.VFK01 LIMIT 3")
-                .arg(status),
-            false);
+                .arg(status));
         ASSERT_EQ(table.recordCount(), 3);
         for (int row = 1; row <= 2; ++row) {
             table.moveTo(row);

@@ -64,7 +64,7 @@ TEST_F(CoreDMTest, AnOpenTransactionIsRolledBackAfterAFailure)
                  Exception);
     // Seen from the module's own connection: the row is gone, no transaction is open.
     MemTable table;
-    dm.OpenSQLToTable(table, QStringLiteral("SELECT * FROM T"), false);
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT * FROM T"));
     EXPECT_EQ(table.recordCount(), 0);
     EXPECT_NO_THROW(dm.RunStatement(nullptr, QStringLiteral("BEGIN"), true));
     dm.RollbackTransaction();
@@ -82,7 +82,7 @@ TEST_F(CoreDMTest, AProcedureThatFailsHalfwayLeavesNothing)
     query->setSql(QStringLiteral("Exec SaveT :XML"));
     query->parameter(u"XML").setValue(QStringLiteral("<Root/>"));
     try {
-        ExecDataSet(*query, false, 0, QString(), true, true, false);
+        ExecDataSet(*query);
         FAIL() << "no exception";
     } catch (const Exception& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("申请已审批"))) << e.what();
@@ -143,26 +143,25 @@ TEST_F(CoreDMTest, OpenSQLToTableRebuildsOrAppends)
 
     MemTable table;
     dm.OpenSQLToTable(table, QStringLiteral("SELECT BBY01, BBY05, BBY01 * 2 AS Twice FROM Drug"),
-                      true);
+                      {.keepReadOnly = true});
     ASSERT_EQ(table.fieldCount(), 3);
     EXPECT_EQ(table.recordCount(), 2);
     EXPECT_TRUE(table.fieldDef(2).readOnly); // a computed column, kept read-only
     table.first();
     EXPECT_EQ(table.asString(QStringLiteral("BBY05")), QStringLiteral("阿莫西林"));
 
-    dm.OpenSQLToTable(table, QStringLiteral("SELECT BBY01, BBY05, BBY01 * 2 AS Twice FROM Drug"),
-                      false);
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT BBY01, BBY05, BBY01 * 2 AS Twice FROM Drug"));
     EXPECT_FALSE(table.fieldDef(2).readOnly);
 
     // Rebuild off appends rows and keeps the structure; an empty result changes nothing.
-    dm.OpenSQLToTable(table, QStringLiteral("SELECT 3, '布洛芬', 6"), false, false);
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT 3, '布洛芬', 6"), {.rebuild = false});
     EXPECT_EQ(table.recordCount(), 3);
-    dm.OpenSQLToTable(table, QStringLiteral("SELECT * FROM Drug WHERE 0"), false, false);
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT * FROM Drug WHERE 0"), {.rebuild = false});
     EXPECT_EQ(table.recordCount(), 3);
     EXPECT_EQ(table.fieldCount(), 3);
 
     // Rebuild on with an empty result: the result's columns and no rows.
-    dm.OpenSQLToTable(table, QStringLiteral("SELECT BBY05 FROM Drug WHERE 0"), false);
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT BBY05 FROM Drug WHERE 0"));
     EXPECT_EQ(table.fieldCount(), 1);
     EXPECT_EQ(table.recordCount(), 0);
 }
@@ -171,29 +170,29 @@ TEST_F(CoreDMTest, OpenSQLToTableWithACustomizeStepAddsFieldsBeforeTheRows)
 {
     TCoreDM& dm = startCoreDM();
     MemTable table;
-    dm.OpenSQLToTable(table, QStringLiteral("SELECT 1 AS A UNION ALL SELECT 2"), false, true, false,
-                      [](MemTable& t) {
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT 1 AS A UNION ALL SELECT 2"),
+                      {.customize = [](MemTable& t) {
                           t.addField(FieldDef{QStringLiteral("FCheck"), FieldType::Integer});
-                      });
+                      }});
     EXPECT_EQ(table.fieldCount(), 2);
     EXPECT_EQ(table.recordCount(), 2);
     EXPECT_TRUE(table.isNull(QStringLiteral("FCheck")));
 }
 
-TEST_F(CoreDMTest, OpenSQLToTableRefusesScriptMessages)
+TEST_F(CoreDMTest, MissingScriptsFailAtTheStoreAndStatementsAreNeverSniffed)
 {
     TCoreDM& dm = startCoreDM();
-    MemTable table;
-    for (const QString& text :
-         {QStringLiteral("脚本[1485]为空."), QStringLiteral("SELECT '药品不存在' AS Note")}) {
-        try {
-            dm.OpenSQLToTable(table, text, false);
-            FAIL() << "no exception";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.message(), text);
-        }
+    try {
+        dm.GetScriptText(987654);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("脚本[987654]不存在."));
     }
-    EXPECT_TRUE(coreLog().isEmpty());
+    // A statement that merely mentions such words is a statement.
+    MemTable table;
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT '药品不存在' AS Note, '为空' AS Empty"));
+    table.first();
+    EXPECT_EQ(table.asString(QStringLiteral("Note")), QStringLiteral("药品不存在"));
 }
 
 TEST_F(CoreDMTest, MarkedStatementsRunOnTheSecondConnectionWhenTheHostHasOne)
@@ -230,9 +229,9 @@ TEST_F(CoreDMTest, MarkedStatementsRunOnTheSecondConnectionWhenTheHostHasOne)
             c.offerSecond ? second.connectionObject() : ComPtr<corvelian::ICVUnknown>();
         TCoreDM& dm = startCoreDM();
         MemTable table;
-        dm.OpenSQLToTable(table, QStringLiteral("SELECT Name FROM Marker --UseSlave"), false);
+        dm.OpenSQLToTable(table, QStringLiteral("SELECT Name FROM Marker --UseSlave"));
         EXPECT_EQ(table.asString(0), QString::fromUtf8(c.expected)) << c.name;
-        dm.OpenSQLToTable(table, QStringLiteral("SELECT Name FROM Marker"), false);
+        dm.OpenSQLToTable(table, QStringLiteral("SELECT Name FROM Marker"));
         EXPECT_EQ(table.asString(0), QStringLiteral("primary")) << c.name;
     }
 }
@@ -247,10 +246,11 @@ TEST_F(CoreDMTest, TheQueryGetsItsConnectionBackAfterRouting)
 
     auto query = dm.NewQuery(false);
     query->setSql(QStringLiteral("SELECT 1 --UseSlave"));
-    ExecDataSet(*query, true, 0, QString(), false, false, false);
+    ExecDataSet(*query, {.open = true, .logBefore = false, .rollbackOnError = false});
     EXPECT_EQ(query->connection(), &dm.ADOConnection1());
     query->setSql(QStringLiteral("SELECT * FROM Nothing --UseSlave"));
-    EXPECT_THROW(ExecDataSet(*query, true, 0, QString(), false, false, false), Exception);
+    EXPECT_THROW(ExecDataSet(*query, {.open = true, .logBefore = false, .rollbackOnError = false}),
+                 Exception);
     EXPECT_EQ(query->connection(), &dm.ADOConnection1());
 
     // A query on a third connection is never rerouted.
@@ -258,10 +258,10 @@ TEST_F(CoreDMTest, TheQueryGetsItsConnectionBackAfterRouting)
         host::HostDatabase::sqliteConnectionString(dir.filePath(QStringLiteral("third.db"))));
     db::Query own(&third, false);
     own.setSql(QStringLiteral("CREATE TABLE OnlyHere (A INT) --UseSlave"));
-    ExecDataSet(own, false, 0, QString(), false, false, false);
+    ExecDataSet(own, {.logBefore = false, .rollbackOnError = false});
     EXPECT_EQ(own.connection(), &third);
     own.setSql(QStringLiteral("SELECT * FROM OnlyHere --UseSlave"));
-    EXPECT_NO_THROW(ExecDataSet(own, true, 0, QString(), false, false, false));
+    EXPECT_NO_THROW(ExecDataSet(own, {.open = true, .logBefore = false, .rollbackOnError = false}));
 }
 
 TEST_F(CoreDMTest, AFailingRollbackReplacesTheError)
@@ -275,7 +275,7 @@ TEST_F(CoreDMTest, AFailingRollbackReplacesTheError)
     auto query = dm.NewQuery(false);
     query->setSql(QStringLiteral("DELETE FROM Nothing --UseSlave"));
     try {
-        ExecDataSet(*query, false, 0, QStringLiteral("删除"), true, true, false);
+        ExecDataSet(*query, {.remark = QStringLiteral("删除")});
         FAIL() << "no exception";
     } catch (const Exception& e) {
         EXPECT_EQ(e.code(), db::kConnectionError) << e.what();
@@ -311,7 +311,7 @@ TEST_F(CoreDMTest, AttachConnectionSharesTheHostConnectionOrRefusesOtherObjects)
     hostSql(QStringLiteral("INSERT INTO Shared VALUES (42)"));
     dm.AttachConnection(database->connectionObject().get());
     MemTable table;
-    dm.OpenSQLToTable(table, QStringLiteral("SELECT A FROM Shared"), false);
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT A FROM Shared"));
     EXPECT_EQ(table.asInteger(0), 42);
 
     auto notAConnection = host.application();

@@ -1,7 +1,6 @@
 #include "ServicesFixture.h"
 
 #include "services/ServiceStages.h"
-#include "services/SilentAbort.h"
 #include "services/TCVDataPicker.h"
 #include "services/TCVEditStyle.h"
 #include "services/TPrintPackage.h"
@@ -190,7 +189,7 @@ TEST_F(TCVDataPickerTest, PickedFieldsByNameAndUnknownName)
         FAIL() << "no error";
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("字段名[BBY99]不存在."));
-        EXPECT_FALSE(services::SilentAbort::Is(e));
+        EXPECT_FALSE(SilentAbort::Is(e));
     }
 }
 
@@ -204,7 +203,7 @@ TEST_F(TCVDataPickerTest, MissingServiceIsToldThenAbortsSilentlyWithoutAskingAga
             execute(picker);
             FAIL() << "no abort";
         } catch (const Exception& e) {
-            EXPECT_TRUE(services::SilentAbort::Is(e));
+            EXPECT_TRUE(SilentAbort::Is(e));
         }
     }
     EXPECT_EQ(package->requests.size(), 1u);

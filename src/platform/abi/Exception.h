@@ -27,4 +27,21 @@ private:
     std::int32_t m_code;
 };
 
+// Ends the current user action without a message: the user has already been
+// told why (or chose to stop). Event-handler guards let it pass silently;
+// everything else treats it as the cv::Exception it is, so that a boundary
+// that only knows cv::Exception still stops the action.
+class SilentAbort : public Exception {
+public:
+    // The status COM uses for an aborted operation.
+    static constexpr std::int32_t Code = static_cast<std::int32_t>(0x80004004u);
+
+    SilentAbort() : Exception(QStringLiteral("Operation aborted"), Code) {}
+
+    static bool Is(const std::exception& error)
+    {
+        return dynamic_cast<const SilentAbort*>(&error) != nullptr;
+    }
+};
+
 } // namespace cv
