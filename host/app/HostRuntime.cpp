@@ -1,9 +1,11 @@
 #include "HostRuntime.h"
 
+#include "host/HostSession.h"
+
 #include "host/demo/DemoDatabase.h"
 #include "host/resources/HostResourceModule.h"
-#include "host/services/HostServices.h"
 #include "host/resources/StandardResources.h"
+#include "host/services/HostServices.h"
 #include "host/system/ScriptStore.h"
 #include "host/system/SystemPackage.h"
 #include "host/xml/XmlDocument.h"
@@ -36,9 +38,10 @@ HostRuntime::HostRuntime(const HostOptions& options)
         ComPtr<ICVUnknown>(static_cast<ICVResourceModule*>(createStandardResourceModule().get()));
     state.config.resourceTexts.insert(QStringLiteral("DEVRES4.3"), toolkitTranslationText());
     SystemPackage::install(state, m_database);
-    loadSettings();
-    loadUser(options.user);
-    installHostServices(state, m_database);
+    loadHostSettings(m_host.config(), *m_database);
+    signInUser(m_host.config(), *m_database, options.user.value_or(defaultDemoEmployeeId()),
+               options.user.has_value());
+    m_services = installHostServices(state, m_database);
 }
 
 HostRuntime::~HostRuntime()
@@ -77,41 +80,6 @@ void HostRuntime::openDatabase(const HostOptions& options)
         connection = HostDatabase::sqliteConnectionString(path);
     }
     m_database = std::make_shared<HostDatabase>(connection);
-}
-
-void HostRuntime::loadSettings()
-{
-    try {
-        const QueryResult rows =
-            m_database->run(QStringLiteral("SELECT name, value FROM cv_settings"));
-        for (const auto& row : rows.rows)
-            m_host.config().settings.insert(row[0].toString(), row[1].toString());
-    } catch (const Exception&) {
-        // A hospital database without the host's settings table has no settings.
-    }
-}
-
-void HostRuntime::loadUser(std::optional<int> employeeId)
-{
-    const int id = employeeId.value_or(defaultDemoEmployeeId());
-    QueryResult rows;
-    try {
-        rows = m_database->run(
-            QStringLiteral("SELECT BCE01, BCE03, BCK01 FROM BCE1 WHERE BCE01 = %1").arg(id));
-    } catch (const Exception&) {
-        return;
-    }
-    if (rows.rows.empty()) {
-        if (employeeId)
-            throw Exception(QStringLiteral("Employee %1 does not exist.").arg(id));
-        return;
-    }
-    HostConfig& config = m_host.config();
-    config.userId = id;
-    config.userName = rows.rows[0][1].toString();
-    config.userValues.insert(QStringLiteral("Empid"), QString::number(id));
-    config.userValues.insert(QStringLiteral("EmpName"), config.userName);
-    config.userValues.insert(QStringLiteral("DeptId"), rows.rows[0][2].toString());
 }
 
 void HostRuntime::loadModule(const QString& path)

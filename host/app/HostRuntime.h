@@ -8,6 +8,7 @@
 
 #include "host/HostDatabase.h"
 #include "host/ReferenceHost.h"
+#include "host/services/HostServices.h"
 
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ public:
 
     ReferenceHost& host() { return m_host; }
     HostDatabase& database() { return *m_database; }
+    // The host's services; their context holds the seams that answer the
+    // search, preview and design windows without a person.
+    HostServices& services() { return m_services; }
 
     // Loads the module and creates its extension; throws cv::Exception when
     // the module cannot be loaded.
@@ -47,12 +51,11 @@ public:
 
 private:
     void openDatabase(const HostOptions& options);
-    void loadSettings();
-    void loadUser(std::optional<int> employeeId);
 
     ReferenceHost m_host;
     std::shared_ptr<HostDatabase> m_database;
     std::unique_ptr<ModuleLoader> m_loader;
+    HostServices m_services;
     ComPtr<corvelian::ICVExtention> m_extension;
 };
 

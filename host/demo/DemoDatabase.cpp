@@ -231,6 +231,12 @@ void writeDatabase(const QString& path)
     runScript(connection, QStringLiteral("BEGIN"));
     runScript(connection, resourceText(QStringLiteral("sql/schema.sql")));
     runScript(connection, resourceText(QStringLiteral("sql/data.sql")));
+    // Each function's further rows; a file may hold nothing yet.
+    for (const char* part : {"medication", "operation", "audit"}) {
+        const QString rows = statementText(QStringLiteral("sql/data_%1.sql").arg(utf8(part)));
+        if (!rows.isEmpty())
+            runScript(connection, rows);
+    }
     writeScripts(connection);
     writeSearches(connection);
     writeProcedures(connection);

@@ -5,17 +5,10 @@
 // application object of the library's own to save and restore: the module
 // runs in the host's process on the host's QApplication, so the load and
 // unload steps that did that have nothing to do here.
-#include "TCasePackage.h"
-#include "TCvApplication.h"
-#include "modules/ModuleCommands.h"
+#include "ModuleWiring.h"
 
-#include "data/CorePackageServices.h"
-#include "data/TCoreDM.h"
-#include "services/ServiceStages.h"
-#include "ui/LookAndFeel.h"
-#include "ui/ModuleWindows.h"
-#include "ui/TCvRes.h"
-#include "ui/ToolkitTranslator.h"
+#include "shell/TCasePackage.h"
+#include "shell/TCvApplication.h"
 
 #include "platform/abi/ComPtr.h"
 
@@ -27,34 +20,17 @@ namespace {
 
 using namespace cv;
 
-// The lifecycle callbacks, in the order the module's units register them:
-// resources and user information; data picker and print package; the
-// toolkit translations; privileges; the core data module. Static
-// initialisation order across files is not defined in C++, so the order is
-// this explicit list.
-constexpr shell::LifecycleCallback kLifecycleCallbacks[] = {
-    &ui::CvResStage,
-    &services::CoreDlgStage,
-    &ui::LocalizerStage,
-    &services::PrivilegesStage,
-    &data::CoreDMStage,
-};
-
 // Library load and unload: the facade lives from one to the other.
 struct ModuleLifetime {
     ModuleLifetime()
     {
         shell::TCvApplication::createInstance();
-        shell::TCvApplication& app = shell::CvApp();
-        for (shell::LifecycleCallback callback : kLifecycleCallbacks)
-            app.RegisterLifecycleCallback(callback);
-        app.SetModalFormQuery(&ui::AnyModuleFormModal);
-        app.SetActiveFormQuery(&ui::ActiveModuleFormHandle);
+        library::WireModule(shell::CvApp());
     }
     ~ModuleLifetime()
     {
         shell::TCvApplication::destroyInstance();
-        ui::ReleaseRootLookAndFeel();
+        library::UnwireModule();
     }
 };
 
@@ -68,11 +44,7 @@ CV_EXPORT void CV_CALL CreateInstance(corvelian::ICVExtention** extension,
     try {
         const ComPtr<corvelian::ICvApplication> hostReference(host);
         shell::CvApp().BindHost(hostReference.get());
-        auto* package = shell::TCVExtentionAdapter::Create<shell::TCasePackage>(
-            QStringLiteral("CV.DoctorMedicationApply"), 130, QStringLiteral("Corvelian"),
-            std::make_shared<data::CorePackageServices>());
-        shell::SetCasePackage(package);
-        modules::RegisterCommands(*package);
+        shell::TCasePackage* package = library::CreateCasePackage();
         if (extension) {
             *extension = package;
             package->AddRef();

@@ -1,0 +1,1 @@
+-- Further sample rows of the audit function, loaded after data.sql.

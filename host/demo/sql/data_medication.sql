@@ -1,0 +1,1 @@
+-- Further sample rows of the medication function, loaded after data.sql.

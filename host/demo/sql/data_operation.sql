@@ -1,0 +1,1 @@
+-- Further sample rows of the operation function, loaded after data.sql.

@@ -1,0 +1,54 @@
+#include "ModuleWiring.h"
+
+#include "modules/ModuleCommands.h"
+
+#include "data/CorePackageServices.h"
+#include "data/TCoreDM.h"
+#include "services/ServiceStages.h"
+#include "shell/TCasePackage.h"
+#include "shell/TCvApplication.h"
+#include "ui/LookAndFeel.h"
+#include "ui/ModuleWindows.h"
+#include "ui/TCvRes.h"
+#include "ui/ToolkitTranslator.h"
+
+namespace cv::library {
+
+namespace {
+
+// The lifecycle callbacks, in the order the module's units register them:
+// resources and user information; data picker and print package; the
+// toolkit translations; privileges; the core data module. Static
+// initialisation order across files is not defined in C++, so the order is
+// this explicit list.
+constexpr shell::LifecycleCallback kLifecycleCallbacks[] = {
+    &ui::CvResStage,    &services::CoreDlgStage, &ui::LocalizerStage, &services::PrivilegesStage,
+    &data::CoreDMStage,
+};
+
+} // namespace
+
+void WireModule(shell::TCvApplication& app)
+{
+    for (shell::LifecycleCallback callback : kLifecycleCallbacks)
+        app.RegisterLifecycleCallback(callback);
+    app.SetModalFormQuery(&ui::AnyModuleFormModal);
+    app.SetActiveFormQuery(&ui::ActiveModuleFormHandle);
+}
+
+void UnwireModule()
+{
+    ui::ReleaseRootLookAndFeel();
+}
+
+shell::TCasePackage* CreateCasePackage()
+{
+    auto* package = shell::TCVExtentionAdapter::Create<shell::TCasePackage>(
+        QStringLiteral("CV.DoctorMedicationApply"), 130, QStringLiteral("Corvelian"),
+        std::make_shared<data::CorePackageServices>());
+    shell::SetCasePackage(package);
+    modules::RegisterCommands(*package);
+    return package;
+}
+
+} // namespace cv::library

@@ -1,0 +1,136 @@
+// The module wired as the library entry wires it, in process, on a reference
+// host with a fresh demo database and a signed-in demo user: what the command
+// forms' tests drive. Modal windows of the host (search, preview, design) and
+// the module's message boxes are answered through their seams.
+#pragma once
+
+#include "library/ModuleWiring.h"
+#include "shell/TCasePackage.h"
+#include "shell/TCvApplication.h"
+#include "ui/TMsgBoxEx.h"
+
+#include "host/app/HostRuntime.h"
+#include "host/services/SearchDialog.h"
+
+#include "platform/abi/ComPtr.h"
+#include "platform/abi/WideString.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace cv::test {
+
+class ModuleFixture : public ::testing::Test {
+protected:
+    void SetUp() override { signIn(1001); }
+
+    void TearDown() override
+    {
+        extension.reset();
+        QApplication::processEvents();
+        runtime.reset();
+        shell::TCvApplication::destroyInstance();
+        library::UnwireModule();
+    }
+
+    // A fresh host and demo database with `employeeId` signed in, and the
+    // module's extension on it (replacing any earlier one).
+    void signIn(int employeeId)
+    {
+        TearDown();
+        ASSERT_TRUE(dir.isValid());
+        host::HostOptions options;
+        options.demoPath = dir.filePath(QStringLiteral("demo-%1.db").arg(++databases));
+        options.user = employeeId;
+        runtime = std::make_unique<host::HostRuntime>(options);
+        runtime->host().config().tempPath = dir.path() + QLatin1Char('/');
+        shell::TCvApplication::createInstance();
+        library::WireModule(app());
+        app().BindHost(runtime->host().application().get());
+        extension = ComPtr<corvelian::ICVExtention>::adopt(library::CreateCasePackage());
+    }
+
+    shell::TCvApplication& app() { return shell::CvApp(); }
+    host::ReferenceHost& host() { return runtime->host(); }
+    host::HostDatabase& database() { return runtime->database(); }
+    host::ServiceContext& services() { return *runtime->services().context; }
+
+    struct Answer {
+        int result = -1;
+        QString text;
+    };
+
+    Answer execute(int code, int param = 0, const QString& text = QString())
+    {
+        WideString value(text);
+        std::int32_t result = -1;
+        EXPECT_EQ(extension->Execute(code, param, value.inOut(), &result), corvelian::CV_OK);
+        return {result, value.toQString()};
+    }
+
+    QString lastError()
+    {
+        WideString text;
+        extension->GetLastError(text.put());
+        return text.toQString();
+    }
+
+    // Opens a command as the host does (shown non-modally inside the host)
+    // and answers its form, or null when it did not open.
+    template <class Form> Form* openCommand(int command, const QString& text = QString())
+    {
+        const Answer answer = execute(command, 0, text);
+        EXPECT_EQ(answer.result, 1) << lastError().toStdString();
+        return findForm<Form>();
+    }
+
+    template <class Form> static Form* findForm()
+    {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* form = qobject_cast<Form*>(widget))
+                return form;
+        return nullptr;
+    }
+
+    // The first value of a query on the demo database.
+    QVariant scalar(const QString& sql) { return database().run(sql).rows.at(0).at(0); }
+
+    // Every message box from now on is answered with its default button and
+    // its text collected here.
+    void collectMessages()
+    {
+        m_answer = std::make_unique<ui::TMsgBoxEx::ScopedAutoAnswer>([this](ui::TMsgBoxEx& box) {
+            messages << box.MessageText();
+            ui::TMsgBoxEx::AnswerWithDefault(box);
+        });
+    }
+
+    // The search window picks the first row it lists (or is cancelled when
+    // it lists none), and remembers what it was asked for.
+    void pickFirstSearchRow()
+    {
+        services().searchChooser = [](host::SearchDialog& dialog) {
+            if (dialog.rowCount() == 0)
+                return int(QDialog::Rejected);
+            dialog.setCurrentRow(0);
+            return int(QDialog::Accepted);
+        };
+    }
+
+    QTemporaryDir dir;
+    int databases = 0;
+    std::unique_ptr<host::HostRuntime> runtime;
+    ComPtr<corvelian::ICVExtention> extension;
+    QStringList messages;
+
+private:
+    std::unique_ptr<ui::TMsgBoxEx::ScopedAutoAnswer> m_answer;
+};
+
+} // namespace cv::test
