@@ -15,7 +15,11 @@
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 
+#include <corvelian/Protocol.h>
+
 namespace cv::host {
+
+using namespace corvelian;
 
 // --- ClientArea ---------------------------------------------------------------------
 
@@ -128,8 +132,8 @@ void MainWindow::buildMenus()
 void MainWindow::loadCommands()
 {
     m_commandMenu->clear();
-    const HostRuntime::ExecResult list = m_runtime.execute({-1, 0, QString()});
-    m_commands = list.result == 1 ? parseFormList(list.text) : std::vector<CommandEntry>{};
+    const HostRuntime::ExecResult list = m_runtime.execute({int(ExecuteCode::FormList), 0, QString()});
+    m_commands = list.result == ResultDone ? parseFormList(list.text) : std::vector<CommandEntry>{};
     for (const CommandEntry& command : m_commands) {
         if (command.formClass == QLatin1String("Separator")) {
             m_commandMenu->addSeparator();
@@ -148,7 +152,7 @@ void MainWindow::loadCommands()
 void MainWindow::openCommand(int id)
 {
     const HostRuntime::ExecResult r = m_runtime.execute({id, 0, QString()});
-    if (r.result == 3 || r.status != corvelian::CV_OK)
+    if (r.result == ResultFailed || r.status != corvelian::CV_OK)
         QMessageBox::warning(this, windowTitle(),
                              r.lastError.isEmpty() ? QStringLiteral("命令执行失败。")
                                                    : r.lastError);
@@ -157,8 +161,8 @@ void MainWindow::openCommand(int id)
 void MainWindow::fillWindowMenu()
 {
     m_windowMenu->clear();
-    const HostRuntime::ExecResult list = m_runtime.execute({-3, 0, QString()});
-    const auto forms = list.result == 1 ? parseFormList(list.text) : std::vector<CommandEntry>{};
+    const HostRuntime::ExecResult list = m_runtime.execute({int(ExecuteCode::OpenFormList), 0, QString()});
+    const auto forms = list.result == ResultDone ? parseFormList(list.text) : std::vector<CommandEntry>{};
     if (forms.empty())
         m_windowMenu->addAction(QStringLiteral("（没有打开的窗口）"))->setEnabled(false);
     for (const CommandEntry& form : forms)
@@ -199,7 +203,7 @@ void MainWindow::showSettings()
     config.useHostFont = true;
     config.lookAndFeel = look->currentIndex();
     config.colorScheme = scheme->currentIndex();
-    m_runtime.execute({-2, 0, QString()});
+    m_runtime.execute({int(ExecuteCode::ApplySettings), SettingAll, QString()});
 }
 
 void MainWindow::showMessageFromModule(const MessageRequest& request, int& answer)
@@ -212,8 +216,8 @@ void MainWindow::showMessageFromModule(const MessageRequest& request, int& answe
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    const HostRuntime::ExecResult query = m_runtime.execute({-7, 0, QString()});
-    if (query.result == 3) {
+    const HostRuntime::ExecResult query = m_runtime.execute({int(ExecuteCode::QueryClose), 0, QString()});
+    if (query.result == ResultFailed) {
         QMessageBox::information(this, windowTitle(), QStringLiteral("模块还有对话框未关闭。"));
         event->ignore();
         return;

@@ -5,6 +5,7 @@
 #include "ui/TCvRes.h"
 
 #include <QPalette>
+#include <corvelian/Protocol.h>
 
 namespace cv::data {
 
@@ -118,7 +119,7 @@ QString CoreAppearance::EnvironmentText() const
 
 void CoreAppearance::LogEnvironment(const QString& title) const
 {
-    writeLog(0, u'(' + title + QStringLiteral(")系统环境变量"), EnvironmentText());
+    writeLog(corvelian::LogDetail, u'(' + title + QStringLiteral(")系统环境变量"), EnvironmentText());
 }
 
 void CoreAppearance::ApplyDateTimeFormats()

@@ -10,6 +10,7 @@
 #include "platform/text/FormatSettings.h"
 
 #include <corvelian/Interfaces.h>
+#include <corvelian/Protocol.h>
 
 namespace cv::data {
 
@@ -221,7 +222,7 @@ void TCoreDM::RemoveExecutionHandlers()
 void TCoreDM::ADOConnection1WillExecute(const QString& commandText)
 {
     const qsizetype nul = commandText.indexOf(QChar(u'\0'));
-    writeLog(4, QStringLiteral("SQL执行"), nul < 0 ? commandText : commandText.left(nul));
+    writeLog(corvelian::LogStatement, QStringLiteral("SQL执行"), nul < 0 ? commandText : commandText.left(nul));
 }
 
 void TCoreDM::ADOConnection1ExecuteComplete(const db::DbError* error)
@@ -231,7 +232,7 @@ void TCoreDM::ADOConnection1ExecuteComplete(const db::DbError* error)
     const QString report = QStringLiteral("错误ID:") + QString::number(error->number) +
                            QStringLiteral("\r\n来源:") + error->source +
                            QStringLiteral("\r\n描述:") + error->description;
-    writeLog(5, QStringLiteral("SQL执行失败"), report);
+    writeLog(corvelian::LogFailure, QStringLiteral("SQL执行失败"), report);
     if (m_connection.isConnected() && error->number == db::kConnectionError) {
         m_connection.close();
         if (auto* app = shell::TCvApplication::instance(); app && app->HostBound())

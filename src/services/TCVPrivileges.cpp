@@ -6,6 +6,7 @@
 #include "platform/abi/WideString.h"
 
 #include <QAction>
+#include <corvelian/Protocol.h>
 
 using namespace corvelian;
 
@@ -66,7 +67,7 @@ void TCVPrivileges::BindActions(const QList<QAction*>& actions) const
             continue;
         const bool allowed = IsAllowed(action->objectName());
         if (trace)
-            shell::CvApp().WriteLog(0, QStringLiteral("权限"), QStringLiteral("设置权限节点"),
+            shell::CvApp().WriteLog(corvelian::LogDetail, QStringLiteral("权限"), QStringLiteral("设置权限节点"),
                                     action->objectName() + QLatin1Char(':') +
                                         boolText(action->isVisible()) + QStringLiteral(" -> ") +
                                         boolText(allowed));

@@ -77,8 +77,7 @@ void TCVExtentionAdapter::Initialize()
     // On this platform the application object's title, window and icon are
     // the host's own; reading the record keeps the host contract.
     (void)app.GetSystemInfo();
-    int ignored = 0;
-    ApplySettings(ignored, 0);
+    ApplySettings(SettingAll);
 }
 
 void TCVExtentionAdapter::Destruct()
@@ -88,7 +87,7 @@ void TCVExtentionAdapter::Destruct()
     TCvApplication* app = TCvApplication::instance();
     if (!app)
         return;
-    app->WriteLog(2, QStringLiteral("Dll 接口"), QStringLiteral("Terminated"),
+    app->WriteLog(LogTermination, QStringLiteral("Dll 接口"), QStringLiteral("Terminated"),
                   QStringLiteral("准备终止DLL接口"));
     Finalize();
     app->SetTerminated(true);
@@ -109,90 +108,91 @@ std::uint32_t CV_CALL TCVExtentionAdapter::Release()
     return ComObject::Release();
 }
 
-int TCVExtentionAdapter::SetError(int code, const QString& text)
+ExecuteResult TCVExtentionAdapter::SetError(ExecuteResult code, const QString& text)
 {
     m_lastError = text;
     return code;
 }
 
-void TCVExtentionAdapter::ApplySettings(int& result, int /*kind*/)
+ExecuteResult TCVExtentionAdapter::ApplySettings(int /*kind*/)
 {
-    result = 0;
+    return ResultNothing;
 }
 
-void TCVExtentionAdapter::CreateObjectByName(int& result, ICVUnknown** /*destination*/,
-                                             int /*flags*/, const QString& /*name*/)
+ExecuteResult TCVExtentionAdapter::CreateObjectByName(ICVUnknown** /*destination*/, int /*flags*/,
+                                                      const QString& /*name*/)
 {
-    result = 0;
+    return ResultNothing;
 }
 
-void TCVExtentionAdapter::GetFormList(int& /*result*/, QString& /*text*/) {}
-void TCVExtentionAdapter::GetOpenFormList(int& /*result*/, QString& /*text*/) {}
-void TCVExtentionAdapter::ExecuteDefault(int& result, int /*param*/, QString& /*text*/)
+ExecuteResult TCVExtentionAdapter::GetFormList(QString& /*text*/)
 {
-    result = 0;
+    return ResultNotHandled;
 }
-void TCVExtentionAdapter::OpenCommand(int& result, int /*code*/, int /*param*/, QString& /*text*/)
-{
-    result = 0;
-}
-void TCVExtentionAdapter::HandleCode5(int& result)
-{
-    result = 0;
-}
-void TCVExtentionAdapter::QueryClose(int& result)
-{
-    result = CvApp().AnyFormModal() ? 3 : 1;
-}
-void TCVExtentionAdapter::HandleCode8(int& /*result*/) {}
 
-void TCVExtentionAdapter::ExecuteCommand(int& result, int code, int param, QString& text)
+ExecuteResult TCVExtentionAdapter::GetOpenFormList(QString& /*text*/)
 {
-    result = 2;
+    return ResultNotHandled;
+}
+
+ExecuteResult TCVExtentionAdapter::ExecuteDefault(int /*param*/, QString& /*text*/)
+{
+    return ResultNothing;
+}
+
+ExecuteResult TCVExtentionAdapter::OpenCommand(int /*code*/, int /*param*/, QString& /*text*/)
+{
+    return ResultNothing;
+}
+
+ExecuteResult TCVExtentionAdapter::AnswerReservedQuery()
+{
+    return ResultNothing;
+}
+
+ExecuteResult TCVExtentionAdapter::QueryClose()
+{
+    return CvApp().AnyFormModal() ? ResultFailed : ResultDone;
+}
+
+ExecuteResult TCVExtentionAdapter::AcknowledgeReservedNotice()
+{
+    return ResultDone;
+}
+
+ExecuteResult TCVExtentionAdapter::ExecuteCommand(int code, int param, QString& text)
+{
     TCvApplication& app = CvApp();
-    if (!app.HostBound()) {
-        result = SetError(3, QStringLiteral("加载核心接口失败。"));
-        return;
-    }
-    if (code > 0) {
-        OpenCommand(result, code, param, text);
-        return;
-    }
-    switch (code) {
-    case 0:
-        ExecuteDefault(result, param, text);
-        break;
-    case -1:
-        GetFormList(result, text);
-        break;
-    case -2:
-        ApplySettings(result, param);
-        break;
-    case -3:
-        GetOpenFormList(result, text);
-        break;
-    case -5:
-        HandleCode5(result);
-        break;
-    case -7:
-        QueryClose(result);
-        if (result == 1)
+    if (!app.HostBound())
+        return SetError(ResultFailed, QStringLiteral("加载核心接口失败。"));
+    if (code > 0)
+        return OpenCommand(code, param, text);
+    switch (ExecuteCode(code)) {
+    case ExecuteCode::Default:
+        return ExecuteDefault(param, text);
+    case ExecuteCode::FormList:
+        return GetFormList(text);
+    case ExecuteCode::ApplySettings:
+        return ApplySettings(param);
+    case ExecuteCode::OpenFormList:
+        return GetOpenFormList(text);
+    case ExecuteCode::ReservedQuery:
+        return AnswerReservedQuery();
+    case ExecuteCode::QueryClose: {
+        const ExecuteResult result = QueryClose();
+        if (result == ResultDone)
             app.RunLifecycleStage(StageClosing);
-        break;
-    case -8:
-        result = 1;
-        HandleCode8(result);
-        break;
-    case -10:
-        text = QString::number(m_packageId);
-        result = 1;
-        break;
-    case -11:
-        result = CheckHostVersion() ? 1 : 0;
-        break;
-    default:
-        break;
+        return result;
     }
+    case ExecuteCode::ReservedNotice:
+        return AcknowledgeReservedNotice();
+    case ExecuteCode::PackageId:
+        text = QString::number(m_packageId);
+        return ResultDone;
+    case ExecuteCode::CheckHostVersion:
+        return CheckHostVersion() ? ResultDone : ResultNothing;
+    }
+    return ResultNotHandled;
 }
 
 // --- ICVExtention -------------------------------------------------------------
@@ -250,8 +250,7 @@ CvStatus CV_CALL TCVExtentionAdapter::Execute(std::int32_t code, std::int32_t pa
             throw Exception(QStringLiteral("Invalid pointer"));
         const QString before = text ? fromWide(*text) : QString();
         QString value = before;
-        int answer = 0;
-        ExecuteCommand(answer, code, param, value);
+        const ExecuteResult answer = ExecuteCommand(code, param, value);
         // The host's text stays untouched unless the operation changed it.
         if (text && value != before)
             assignWide(text, value);
@@ -265,9 +264,7 @@ CvStatus CV_CALL TCVExtentionAdapter::CreateObject(ICVUnknown** destination, std
     return guardBoundary([&] {
         if (!result)
             throw Exception(QStringLiteral("Invalid pointer"));
-        int answer = 0;
-        CreateObjectByName(answer, destination, flags, fromWideZ(name));
-        *result = answer;
+        *result = CreateObjectByName(destination, flags, fromWideZ(name));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/abi/ComObject.h"
 
 #include <corvelian/Interfaces.h>
+#include <corvelian/Protocol.h>
 
 #include <QString>
 
@@ -36,7 +37,8 @@ public:
                                              std::int32_t* result) override;
     std::uint32_t CV_CALL Release() override;
 
-    int SetError(int code, const QString& text);
+    // Keeps text as the last error and answers code.
+    corvelian::ExecuteResult SetError(corvelian::ExecuteResult code, const QString& text);
 
     const QString& PackageName() const { return m_packageName; }
     const QString& LastError() const { return m_lastError; }
@@ -56,17 +58,20 @@ protected:
     virtual void Initialize();
     virtual void Finalize() {}
     virtual bool CheckHostVersion() { return true; }
-    virtual void ApplySettings(int& result, int kind);
-    virtual void ExecuteCommand(int& result, int code, int param, QString& text);
-    virtual void CreateObjectByName(int& result, corvelian::ICVUnknown** destination, int flags,
-                                    const QString& name);
-    virtual void GetFormList(int& result, QString& text);
-    virtual void GetOpenFormList(int& result, QString& text);
-    virtual void ExecuteDefault(int& result, int param, QString& text);
-    virtual void OpenCommand(int& result, int code, int param, QString& text);
-    virtual void HandleCode5(int& result);
-    virtual void QueryClose(int& result);
-    virtual void HandleCode8(int& result);
+    // The hooks of the Execute codes; each answers the Execute result.
+    virtual corvelian::ExecuteResult ApplySettings(int kind);
+    virtual corvelian::ExecuteResult ExecuteCommand(int code, int param, QString& text);
+    virtual corvelian::ExecuteResult CreateObjectByName(corvelian::ICVUnknown** destination,
+                                                        int flags, const QString& name);
+    virtual corvelian::ExecuteResult GetFormList(QString& text);
+    virtual corvelian::ExecuteResult GetOpenFormList(QString& text);
+    virtual corvelian::ExecuteResult ExecuteDefault(int param, QString& text);
+    virtual corvelian::ExecuteResult OpenCommand(int code, int param, QString& text);
+    // Codes -5 and -8 carry no meaning this module knows: the query answers
+    // "nothing", the notice is acknowledged.
+    virtual corvelian::ExecuteResult AnswerReservedQuery();
+    virtual corvelian::ExecuteResult QueryClose();
+    virtual corvelian::ExecuteResult AcknowledgeReservedNotice();
 
     void SetVersion(double version) { m_version = version; }
 

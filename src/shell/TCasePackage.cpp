@@ -136,14 +136,14 @@ void TCasePackage::Finalize()
             if (!form)
                 continue;
             if (app && app->HostBound())
-                app->NotifyForm(2, form->winId());
+                app->NotifyForm(FormClosed, form->winId());
             delete form.data();
         } catch (...) {
             // One form failing to close must not keep the others open.
         }
     }
     if (app)
-        app->WriteLog(0, QStringLiteral("CaseCore核心接口"), QStringLiteral("释放接口"),
+        app->WriteLog(LogDetail, QStringLiteral("CaseCore核心接口"), QStringLiteral("释放接口"),
                       QStringLiteral("未释放的窗口：") + StillExistingForms());
     if (m_services)
         m_services->DetachConnection();
@@ -221,13 +221,11 @@ int TCasePackage::AddOpenForm(QWidget* form)
 
 // --- host requests ----------------------------------------------------------------------
 
-void TCasePackage::GetFormList(int& result, QString& text)
+ExecuteResult TCasePackage::GetFormList(QString& text)
 {
     text.clear();
-    if (m_registrations.empty()) {
-        result = 0;
-        return;
-    }
+    if (m_registrations.empty())
+        return ResultNothing;
     ComPtr<ICVXMLDocument> document = CvApp().CreateXMLDocument();
     ComPtr<TCVXMLNode> root = newFormList(document.get());
     setAttribute(root.get(), QStringLiteral("Ver"), text::floatToText(2.8));
@@ -245,18 +243,16 @@ void TCasePackage::GetFormList(int& result, QString& text)
     }
     ExtendFormList(document.get(), root.get());
     text = documentText(document.get());
-    result = 1;
+    return ResultDone;
 }
 
 void TCasePackage::ExtendFormList(ICVXMLDocument*, TCVXMLNode*) {}
 
-void TCasePackage::GetOpenFormList(int& result, QString& text)
+ExecuteResult TCasePackage::GetOpenFormList(QString& text)
 {
     text.clear();
-    if (m_openForms.empty()) {
-        result = 0;
-        return;
-    }
+    if (m_openForms.empty())
+        return ResultNothing;
     ComPtr<ICVXMLDocument> document = CvApp().CreateXMLDocument();
     ComPtr<TCVXMLNode> root = newFormList(document.get());
     for (std::size_t position = 0; position < m_openForms.size(); ++position) {
@@ -272,7 +268,7 @@ void TCasePackage::GetOpenFormList(int& result, QString& text)
         setAttribute(item.get(), QStringLiteral("Handle"), QString::number(quint64(form->winId())));
     }
     text = documentText(document.get());
-    result = 1;
+    return ResultDone;
 }
 
 int TCasePackage::HandleCommand(int, int, QString&)
@@ -280,25 +276,21 @@ int TCasePackage::HandleCommand(int, int, QString&)
     return 0;
 }
 
-void TCasePackage::OpenCommand(int& result, int code, int param, QString& text)
+ExecuteResult TCasePackage::OpenCommand(int code, int param, QString& text)
 {
-    result = HandleCommand(code, param, text);
-    if (result != 0)
-        return;
+    if (const int handled = HandleCommand(code, param, text); handled != ResultNothing)
+        return ExecuteResult(handled);
     TDllRegFormClass* registration = FindRegistration(code);
-    if (!registration || !registration->Form.create) {
-        result = SetError(3, QStringLiteral("命令(") + QString::number(code) +
-                                 QStringLiteral(")不存在或没有注册窗口"));
-        return;
-    }
+    if (!registration || !registration->Form.create)
+        return SetError(ResultFailed, QStringLiteral("命令(") + QString::number(code) +
+                                          QStringLiteral(")不存在或没有注册窗口"));
     if (QWidget* open = FindOpenForm(registration->Form.name)) {
-        result = 1;
         QCoreApplication::postEvent(open, new SystemCommandEvent(SystemCommandEvent::kShowForm));
         if (auto* moduleForm = dynamic_cast<ModuleForm*>(open)) {
             moduleForm->SetCommandId(code);
             moduleForm->SetCommandText(text);
         }
-        return;
+        return ResultDone;
     }
     QPointer<QWidget> form;
     try {
@@ -308,31 +300,30 @@ void TCasePackage::OpenCommand(int& result, int code, int param, QString& text)
             moduleForm->SetCommandText(text);
         }
         AddOpenForm(form);
-        result = ShowForm(form, param, text);
+        return ShowForm(form, param, text);
     } catch (const Exception& e) {
-        SetError(0, e.message());
         delete form.data(); // the guard is null when ShowForm released it already
-        result = 3;
+        return SetError(ResultFailed, e.message());
     }
 }
 
-int TCasePackage::ShowForm(QWidget* form, int mode, QString& text)
+ExecuteResult TCasePackage::ShowForm(QWidget* form, int mode, QString& text)
 {
     auto* moduleForm = dynamic_cast<ModuleForm*>(form);
     const bool dialog = moduleForm && moduleForm->IsDialogForm();
     if (dialog || form->property("AlphaBlendValue").toInt() == 99)
-        mode = 1;
-    else if (mode == 2 && FormMode() != 1)
-        mode = 0;
+        mode = ShowModal;
+    else if (mode == ShowDetached && FormMode() != 1)
+        mode = ShowNormal;
 
-    if (mode == 1) {
+    if (mode == ShowModal) {
         QPointer<QWidget> guard(form);
         auto* modal = qobject_cast<QDialog*>(form);
         const int answer = modal ? modal->exec() : QDialog::Rejected;
-        int result = 2;
+        ExecuteResult result = ResultNotHandled;
         if (answer == QDialog::Accepted && moduleForm && guard) {
             moduleForm->GetResultText(text);
-            result = 1;
+            result = ResultDone;
         }
         delete guard.data();
         return result;
@@ -344,31 +335,30 @@ int TCasePackage::ShowForm(QWidget* form, int mode, QString& text)
         form->setWindowFlag(Qt::FramelessWindowHint, true);
     form->setWindowState(form->windowState() | Qt::WindowMaximized);
     form->show();
-    return 1;
+    return ResultDone;
 }
 
 // --- settings -------------------------------------------------------------------------------
 
-void TCasePackage::ApplySettings(int& result, int kind)
+ExecuteResult TCasePackage::ApplySettings(int kind)
 {
-    result = 0;
     if (!CvApp().HostBound())
-        return;
-    if (kind <= 0) {
-        ApplySetting(1);
-        ApplySetting(2);
-        ApplySetting(3);
+        return ResultNothing;
+    if (kind <= SettingAll) {
+        ApplySetting(SettingFonts);
+        ApplySetting(SettingLookAndFeel);
+        ApplySetting(SettingReserved3);
     } else {
         ApplySetting(kind);
     }
-    result = 1;
+    return ResultDone;
 }
 
 void TCasePackage::ApplySetting(int kind)
 {
     TCvApplication& app = CvApp();
     switch (kind) {
-    case 1: {
+    case SettingFonts: {
         const FontInfo info = app.GetFontInfo();
         if (m_services)
             m_services->ApplyEditorFont(EditorFont{info.useHostFont, info.fontName, info.size,
@@ -377,15 +367,15 @@ void TCasePackage::ApplySetting(int kind)
             ApplyFont(form);
         break;
     }
-    case 2:
+    case SettingLookAndFeel:
         if (m_services)
             m_services->SetEditButtonStyle(app.GetConfigInfo().lookAndFeel);
         break;
-    case 9:
+    case SettingImeName:
         for (const QPointer<QWidget>& form : m_openForms)
             ApplyImeName(form);
         break;
-    case 10:
+    case SettingReconnect:
         if (m_services)
             m_services->Reconnect();
         break;

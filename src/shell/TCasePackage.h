@@ -39,7 +39,7 @@ public:
     int AddOpenForm(QWidget* form);
     const std::vector<QPointer<QWidget>>& OpenForms() const { return m_openForms; }
 
-    int ShowForm(QWidget* form, int mode, QString& text);
+    corvelian::ExecuteResult ShowForm(QWidget* form, int mode, QString& text);
     void ApplyFont(QWidget* form);
     void ApplyImeName(QWidget* form);
 
@@ -51,10 +51,10 @@ protected:
 
     void Initialize() override;
     void Finalize() override;
-    void ApplySettings(int& result, int kind) override;
-    void GetFormList(int& result, QString& text) override;
-    void GetOpenFormList(int& result, QString& text) override;
-    void OpenCommand(int& result, int code, int param, QString& text) override;
+    corvelian::ExecuteResult ApplySettings(int kind) override;
+    corvelian::ExecuteResult GetFormList(QString& text) override;
+    corvelian::ExecuteResult GetOpenFormList(QString& text) override;
+    corvelian::ExecuteResult OpenCommand(int code, int param, QString& text) override;
 
     virtual int HandleCommand(int code, int param, QString& text);
     virtual void ExtendFormList(corvelian::ICVXMLDocument* document, corvelian::TCVXMLNode* root);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <corvelian/Protocol.h>
 
 namespace cv::shell {
 
@@ -120,7 +121,7 @@ void TCvApplication::SetTerminated(bool value)
     if (value == m_terminated)
         return;
     m_terminated = value;
-    WriteLog(2, QStringLiteral("CvApplication"), QStringLiteral("Terminated"),
+    WriteLog(LogTermination, QStringLiteral("CvApplication"), QStringLiteral("Terminated"),
              QStringLiteral("Terminated 终止应用程序接口"));
 }
 
@@ -265,17 +266,17 @@ void TCvApplication::NotifyForm(int kind, CvHandle handle, CvHandle icon,
 
 void TCvApplication::ShowProgress(const QString& text) const
 {
-    checkHost(host().ShowProgress(0, wideArg(text), 1), m_host.get());
+    checkHost(host().ShowProgress(0, wideArg(text), ProgressShow), m_host.get());
 }
 
 void TCvApplication::HideProgress() const
 {
-    checkHost(host().ShowProgress(0, wideArg(QString()), 2), m_host.get());
+    checkHost(host().ShowProgress(0, wideArg(QString()), ProgressHide), m_host.get());
 }
 
 void TCvApplication::ReportConnectionLost() const
 {
-    checkHost(host().ShowProgress(0, wideArg(QString()), 4), m_host.get());
+    checkHost(host().ShowProgress(0, wideArg(QString()), ProgressConnectionLost), m_host.get());
 }
 
 // --- system library -------------------------------------------------------------
@@ -313,7 +314,7 @@ QString TCvApplication::FormatScript(int code, std::span<const text::FormatArg> 
     try {
         return text::format(script, arguments);
     } catch (const Exception&) {
-        WriteLog(5, GetHostName(), QStringLiteral("提取脚本"), script);
+        WriteLog(LogFailure, GetHostName(), QStringLiteral("提取脚本"), script);
         throw;
     }
 }

@@ -1,5 +1,7 @@
 #include "TCForm.h"
 
+#include <corvelian/Protocol.h>
+
 #include "shell/TCvApplication.h"
 
 namespace cv::ui {
@@ -30,7 +32,7 @@ bool TCForm::HostPlacesForms() const
 void TCForm::NotifyHost(int kind)
 {
     if (auto* app = boundApp())
-        app->NotifyForm(kind, winId(), 0, kind == 0 ? windowTitle() : QString());
+        app->NotifyForm(kind, winId(), 0, kind == corvelian::FormShown ? windowTitle() : QString());
 }
 
 void TCForm::FirstShow()
@@ -41,7 +43,7 @@ void TCForm::FirstShow()
     auto* app = boundApp();
     if (!app)
         return;
-    app->NotifyForm(0, winId(), 0, windowTitle());
+    app->NotifyForm(corvelian::FormShown, winId(), 0, windowTitle());
     if (HostPlacesForms())
         EmbedInHost();
 }
@@ -66,7 +68,7 @@ void TCForm::done(int result)
     const bool modal = IsShowingModal();
     TCvForm::done(result);
     if (!modal)
-        NotifyHost(2);
+        NotifyHost(corvelian::FormClosed);
     auto* app = boundApp();
     if (!app || modal || !HostPlacesForms())
         return;
@@ -79,7 +81,7 @@ void TCForm::changeEvent(QEvent* event)
 {
     TCvForm::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsShowingModal())
-        NotifyHost(1);
+        NotifyHost(corvelian::FormActivated);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
         !IsShowingModal()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);

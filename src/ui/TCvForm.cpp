@@ -4,6 +4,7 @@
 
 #include "shell/TCasePackage.h"
 #include "shell/TCvApplication.h"
+#include <corvelian/Protocol.h>
 
 namespace cv::ui {
 
@@ -26,7 +27,7 @@ void TCvForm::CompleteConstruction()
 void TCvForm::writeFormLog(const QString& title) const
 {
     if (auto* app = shell::TCvApplication::instance())
-        app->WriteLog(0, shell::FormClassName(this), title, windowTitle());
+        app->WriteLog(corvelian::LogDetail, shell::FormClassName(this), title, windowTitle());
 }
 
 void TCvForm::SetCommandId(int id)

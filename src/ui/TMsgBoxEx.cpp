@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <corvelian/Protocol.h>
 
 namespace cv::ui {
 
@@ -435,7 +436,7 @@ int ShowMsgBoxPicture(const QString& text, const QString& details, const QString
     box.SetStyle(style);
     box.SetPicture(picture);
     if (shell::TCvApplication* app = shell::TCvApplication::instance())
-        app->WriteLog(7, QStringLiteral("消息窗口"), QStringLiteral("对话框"), box.ComposeText());
+        app->WriteLog(corvelian::LogMessageBox, QStringLiteral("消息窗口"), QStringLiteral("对话框"), box.ComposeText());
     return box.ShowModal();
 }
 

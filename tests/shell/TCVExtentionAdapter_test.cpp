@@ -32,42 +32,46 @@ protected:
     {
         CvApp().WriteLog(0, QStringLiteral("probe"), QStringLiteral("Finalize"), {});
     }
-    void ApplySettings(int& result, int kind) override
+    ExecuteResult ApplySettings(int kind) override
     {
         settingsKind = kind;
         reached = QStringLiteral("ApplySettings");
-        result = 1;
+        return ResultDone;
     }
-    void GetFormList(int& result, QString& text) override
+    ExecuteResult GetFormList(QString& text) override
     {
         reached = QStringLiteral("GetFormList");
         text = QStringLiteral("<FormList/>");
-        result = 1;
+        return ResultDone;
     }
-    void GetOpenFormList(int& result, QString&) override
+    ExecuteResult GetOpenFormList(QString&) override
     {
         reached = QStringLiteral("GetOpenFormList");
-        result = 0;
+        return ResultNothing;
     }
-    void ExecuteDefault(int& result, int, QString&) override
+    ExecuteResult ExecuteDefault(int, QString&) override
     {
         reached = QStringLiteral("ExecuteDefault");
-        result = 0;
+        return ResultNothing;
     }
-    void OpenCommand(int& result, int, int, QString& text) override
+    ExecuteResult OpenCommand(int, int, QString& text) override
     {
         reached = QStringLiteral("OpenCommand");
         if (throwOnOpen)
             throw std::runtime_error("escaped");
         text = QStringLiteral("opened");
-        result = 1;
+        return ResultDone;
     }
-    void HandleCode5(int& result) override
+    ExecuteResult AnswerReservedQuery() override
     {
-        reached = QStringLiteral("HandleCode5");
-        result = 0;
+        reached = QStringLiteral("AnswerReservedQuery");
+        return TCVExtentionAdapter::AnswerReservedQuery();
     }
-    void HandleCode8(int&) override { reached = QStringLiteral("HandleCode8"); }
+    ExecuteResult AcknowledgeReservedNotice() override
+    {
+        reached = QStringLiteral("AcknowledgeReservedNotice");
+        return TCVExtentionAdapter::AcknowledgeReservedNotice();
+    }
 };
 
 int g_closingStages = 0;
@@ -250,9 +254,9 @@ TEST_F(AdapterTest, ExecuteDispatchesEveryCode)
         {-1, 0, "GetFormList", 1, "<FormList/>"},
         {-2, 9, "ApplySettings", 1, "in"},
         {-3, 0, "GetOpenFormList", 0, "in"},
-        {-5, 0, "HandleCode5", 0, "in"},
+        {-5, 0, "AnswerReservedQuery", 0, "in"},
         {-7, 0, "", 1, "in"},
-        {-8, 0, "HandleCode8", 1, "in"},
+        {-8, 0, "AcknowledgeReservedNotice", 1, "in"},
         {-10, 0, "", 1, "130"},
         {-11, 0, "", 1, "in"},
         {-4, 0, "", 2, "in"},
