@@ -164,14 +164,10 @@ TCoreDM::TCoreDM()
     DataModuleCreate();
 }
 
-TCoreDM::~TCoreDM()
-{
-    DataModuleDestroy();
-}
+TCoreDM::~TCoreDM() = default;
 
 void TCoreDM::DataModuleCreate()
 {
-    m_appearance.CreateStyleLookAndFeel();
     // A second connection comes only from system libraries of version 3.0 on.
     auto* app = shell::TCvApplication::instance();
     if (!app || !app->LibraryBound())
@@ -180,11 +176,6 @@ void TCoreDM::DataModuleCreate()
     checkHost(app->SystemLibrary()->GetVersion(&version), app->SystemLibrary());
     if (version + 1e-9 >= 3.0)
         AttachSecondConnection();
-}
-
-void TCoreDM::DataModuleDestroy()
-{
-    m_appearance.FreeStyleLookAndFeel();
 }
 
 void TCoreDM::AttachSecondConnection()
@@ -222,7 +213,8 @@ void TCoreDM::RemoveExecutionHandlers()
 void TCoreDM::ADOConnection1WillExecute(const QString& commandText)
 {
     const qsizetype nul = commandText.indexOf(QChar(u'\0'));
-    writeLog(corvelian::LogStatement, QStringLiteral("SQL执行"), nul < 0 ? commandText : commandText.left(nul));
+    writeLog(corvelian::LogStatement, QStringLiteral("SQL执行"),
+             nul < 0 ? commandText : commandText.left(nul));
 }
 
 void TCoreDM::ADOConnection1ExecuteComplete(const db::DbError* error)
@@ -388,10 +380,8 @@ void MakeFieldsWritable(MemTable& table)
 void CoreDMStage(std::uint8_t stage)
 {
     if (stage == shell::StageStart) {
-        if (!g_coreDM) {
+        if (!g_coreDM)
             g_coreDM = std::make_unique<TCoreDM>();
-            g_coreDM->Appearance().LoadImageLists();
-        }
         return;
     }
     if (stage == shell::StageClosing)

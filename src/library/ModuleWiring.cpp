@@ -2,15 +2,16 @@
 
 #include "modules/ModuleCommands.h"
 
-#include "data/CorePackageServices.h"
 #include "data/TCoreDM.h"
+#include "library/CorePackageServices.h"
 #include "services/ServiceStages.h"
 #include "shell/TCasePackage.h"
 #include "shell/TCvApplication.h"
-#include "ui/LookAndFeel.h"
 #include "ui/ModuleWindows.h"
 #include "ui/TCvRes.h"
 #include "ui/ToolkitTranslator.h"
+#include "ui/appearance/CoreAppearance.h"
+#include "ui/appearance/LookAndFeel.h"
 
 namespace cv::library {
 
@@ -18,7 +19,8 @@ namespace {
 
 // The lifecycle callbacks, in the order the module's units register them:
 // resources and user information; data picker and print package; the
-// toolkit translations; privileges; the core data module. Static
+// toolkit translations; privileges; the shared appearance; the core data
+// module. Static
 // initialisation order across files is not defined in C++, so the order is
 // this explicit list.
 constexpr shell::LifecycleCallback kLifecycleCallbacks[] = {
@@ -45,7 +47,7 @@ shell::TCasePackage* CreateCasePackage()
 {
     auto* package = shell::TCVExtentionAdapter::Create<shell::TCasePackage>(
         QStringLiteral("CV.DoctorMedicationApply"), 130, QStringLiteral("Corvelian"),
-        std::make_shared<data::CorePackageServices>());
+        std::make_shared<CorePackageServices>());
     shell::SetCasePackage(package);
     modules::RegisterCommands(*package);
     return package;

@@ -1,5 +1,7 @@
 #include "TCVDataPicker.h"
 
+#include "ui/appearance/CoreAppearance.h"
+
 #include "TCVEditStyle.h"
 
 #include "data/TCoreDM.h"
@@ -21,26 +23,26 @@ namespace {
 
 const QString kInterfaceName = QStringLiteral("ICVDataPicker");
 
-data::EditButtonStyle buttonStyleFor(ui::LookAndFeelKind kind)
+ui::EditButtonStyle buttonStyleFor(ui::LookAndFeelKind kind)
 {
     switch (kind) {
     case ui::LookAndFeelKind::Flat:
-        return data::EditButtonStyle::Flat;
+        return ui::EditButtonStyle::Flat;
     case ui::LookAndFeelKind::Standard:
-        return data::EditButtonStyle::Default;
+        return ui::EditButtonStyle::Default;
     case ui::LookAndFeelKind::UltraFlat:
-        return data::EditButtonStyle::UltraFlat;
+        return ui::EditButtonStyle::UltraFlat;
     case ui::LookAndFeelKind::Office2003:
         break;
     }
-    return data::EditButtonStyle::Office11;
+    return ui::EditButtonStyle::Office11;
 }
 
 QColor focusedBorderColor()
 {
-    if (data::TCoreDM* dm = data::CoreDM())
-        return dm->Appearance().cxtEditStyle().focused.borderColor;
-    return data::EditStyleController{}.focused.borderColor;
+    if (ui::CoreAppearance* appearance = ui::SharedAppearance())
+        return appearance->cxtEditStyle().focused.borderColor;
+    return ui::EditStyleController{}.focused.borderColor;
 }
 
 // The search style of a control's editor while the search window is open;
@@ -51,7 +53,7 @@ public:
     {
         if (!m_style)
             return;
-        m_style->SetBorderStyle(data::EditBorderStyle::Thick);
+        m_style->SetBorderStyle(ui::EditBorderStyle::Thick);
         m_style->SetBorderColor(focusedBorderColor());
         m_style->SetButtonStyle(buttonStyleFor(m_style->LookAndFeelKind()));
     }

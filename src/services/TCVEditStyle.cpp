@@ -4,7 +4,7 @@
 
 namespace cv::services {
 
-void TCVEditStyle::SetBorderStyle(data::EditBorderStyle style)
+void TCVEditStyle::SetBorderStyle(ui::EditBorderStyle style)
 {
     m_borderStyle = style;
     emit changed();
@@ -16,7 +16,7 @@ void TCVEditStyle::SetBorderColor(const QColor& color)
     emit changed();
 }
 
-void TCVEditStyle::SetButtonStyle(data::EditButtonStyle style)
+void TCVEditStyle::SetButtonStyle(ui::EditButtonStyle style)
 {
     m_buttonStyle = style;
     emit changed();

@@ -3,8 +3,8 @@
 // default editor style for every value left unassigned.
 #pragma once
 
-#include "data/EditorStyles.h"
-#include "ui/LookAndFeel.h"
+#include "ui/appearance/EditorStyles.h"
+#include "ui/appearance/LookAndFeel.h"
 
 #include <QColor>
 #include <QObject>
@@ -18,12 +18,12 @@ class TCVEditStyle : public QObject {
 public:
     explicit TCVEditStyle(QObject* parent = nullptr) : QObject(parent) {}
 
-    std::optional<data::EditBorderStyle> BorderStyle() const { return m_borderStyle; }
-    void SetBorderStyle(data::EditBorderStyle style);
+    std::optional<ui::EditBorderStyle> BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(ui::EditBorderStyle style);
     std::optional<QColor> BorderColor() const { return m_borderColor; }
     void SetBorderColor(const QColor& color);
-    std::optional<data::EditButtonStyle> ButtonStyle() const { return m_buttonStyle; }
-    void SetButtonStyle(data::EditButtonStyle style);
+    std::optional<ui::EditButtonStyle> ButtonStyle() const { return m_buttonStyle; }
+    void SetButtonStyle(ui::EditButtonStyle style);
 
     // The look and feel the editor paints with; not an assigned value.
     ui::LookAndFeelKind LookAndFeelKind() const { return m_kind; }
@@ -40,9 +40,9 @@ signals:
     void changed();
 
 private:
-    std::optional<data::EditBorderStyle> m_borderStyle;
+    std::optional<ui::EditBorderStyle> m_borderStyle;
     std::optional<QColor> m_borderColor;
-    std::optional<data::EditButtonStyle> m_buttonStyle;
+    std::optional<ui::EditButtonStyle> m_buttonStyle;
     ui::LookAndFeelKind m_kind = ui::LookAndFeelKind::Office2003;
 };
 

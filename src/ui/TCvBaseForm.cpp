@@ -1,6 +1,6 @@
 #include "TCvBaseForm.h"
 
-#include "Appearance.h"
+#include "appearance/Appearance.h"
 
 #include "shell/TCvApplication.h"
 

@@ -4,7 +4,7 @@
 // override instead of the toolkit's events.
 #pragma once
 
-#include "LookAndFeel.h"
+#include "appearance/LookAndFeel.h"
 
 #include <QDateTime>
 #include <QDialog>

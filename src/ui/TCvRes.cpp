@@ -126,7 +126,7 @@ bool TCvRes::LoadIcon(QIcon& icon, int number, int size) const
     return LoadGraphic(icon, QStringLiteral("I%1").arg(number), size);
 }
 
-void TCvRes::LoadIcons(ImageList& list, const QList<int>& numbers, int fallback) const
+void TCvRes::LoadIcons(widgets::ImageList& list, const QList<int>& numbers, int fallback) const
 {
     for (int number : numbers) {
         QIcon icon;

@@ -2,7 +2,7 @@
 // and the host's busy cursor, which the module shows wherever it waits.
 #pragma once
 
-#include "ImageList.h"
+#include "platform/widgets/ImageList.h"
 
 #include "platform/abi/ComPtr.h"
 
@@ -42,7 +42,7 @@ public:
     bool LoadIcon(QIcon& icon, int number, int size) const;
     // One image per number at the list's width: the icon, else the fallback's
     // icon (fallback > 0), else a blank image.
-    void LoadIcons(ImageList& list, const QList<int>& numbers, int fallback) const;
+    void LoadIcons(widgets::ImageList& list, const QList<int>& numbers, int fallback) const;
 
 private:
     std::optional<QByteArray> readResource(const QString& name, const QString& type) const;

@@ -1,6 +1,6 @@
 // The save-document writer against the host's own XML document, obtained
 // through the facade as the forms obtain it.
-#include "../shell/ShellFixture.h"
+#include "common/ShellFixture.h"
 
 #include "data/DataSetXml.h"
 

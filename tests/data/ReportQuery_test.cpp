@@ -1,7 +1,7 @@
 // Script queries through the host package "CV.System": the reference host's
 // own package on its script store, and a scripted package where the test
 // needs to see the request or choose the answer.
-#include "CoreDMFixture.h"
+#include "common/CoreDMFixture.h"
 
 #include "data/ReportQuery.h"
 

@@ -1,4 +1,4 @@
-#include "CoreDMFixture.h"
+#include "common/CoreDMFixture.h"
 
 #include "platform/abi/Exception.h"
 #include "platform/db/DbError.h"

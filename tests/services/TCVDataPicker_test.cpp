@@ -1,4 +1,4 @@
-#include "ServicesFixture.h"
+#include "WrapperFixture.h"
 
 #include "services/ServiceStages.h"
 #include "services/TCVDataPicker.h"
@@ -14,11 +14,11 @@ using services::TCVDataPicker;
 using services::TCVEditStyle;
 using text::FormatArg;
 
-class TCVDataPickerTest : public ServicesFixture {
+class TCVDataPickerTest : public WrapperFixture {
 protected:
     void SetUp() override
     {
-        ServicesFixture::SetUp();
+        WrapperFixture::SetUp();
         startHost();
     }
 
@@ -112,12 +112,12 @@ TEST_F(TCVDataPickerTest, EditorStyleChangesForTheSearchAndIsRestored)
     provide(QStringLiteral("ICVDataPicker"), unknown(service));
     const struct {
         ui::LookAndFeelKind kind;
-        data::EditButtonStyle button;
+        ui::EditButtonStyle button;
     } cases[] = {
-        {ui::LookAndFeelKind::Flat, data::EditButtonStyle::Flat},
-        {ui::LookAndFeelKind::Standard, data::EditButtonStyle::Default},
-        {ui::LookAndFeelKind::UltraFlat, data::EditButtonStyle::UltraFlat},
-        {ui::LookAndFeelKind::Office2003, data::EditButtonStyle::Office11},
+        {ui::LookAndFeelKind::Flat, ui::EditButtonStyle::Flat},
+        {ui::LookAndFeelKind::Standard, ui::EditButtonStyle::Default},
+        {ui::LookAndFeelKind::UltraFlat, ui::EditButtonStyle::UltraFlat},
+        {ui::LookAndFeelKind::Office2003, ui::EditButtonStyle::Office11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
@@ -127,7 +127,7 @@ TEST_F(TCVDataPickerTest, EditorStyleChangesForTheSearchAndIsRestored)
         editor.setProperty("Style", QVariant::fromValue<QObject*>(&style));
         bool checked = false;
         service->duringShow = [&] {
-            EXPECT_EQ(style.BorderStyle(), data::EditBorderStyle::Thick);
+            EXPECT_EQ(style.BorderStyle(), ui::EditBorderStyle::Thick);
             EXPECT_EQ(style.BorderColor(), QColor::fromRgb(0x008080u));
             EXPECT_EQ(style.ButtonStyle(), c.button);
             checked = true;

@@ -1,4 +1,4 @@
-#include "ServicesFixture.h"
+#include "WrapperFixture.h"
 
 #include "services/TCVEmbReportPreview.h"
 
@@ -12,11 +12,11 @@ namespace {
 using services::TCVEmbReportPreview;
 using services::TCVEmbWindow;
 
-class TCVEmbReportPreviewTest : public ServicesFixture {
+class TCVEmbReportPreviewTest : public WrapperFixture {
 protected:
     void SetUp() override
     {
-        ServicesFixture::SetUp();
+        WrapperFixture::SetUp();
         startHost();
     }
 

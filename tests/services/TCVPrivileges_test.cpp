@@ -1,4 +1,4 @@
-#include "ServicesFixture.h"
+#include "WrapperFixture.h"
 
 #include "services/ServiceStages.h"
 #include "services/TCVPrivileges.h"
@@ -10,11 +10,11 @@ namespace {
 
 using services::TCVPrivileges;
 
-class TCVPrivilegesTest : public ServicesFixture {
+class TCVPrivilegesTest : public WrapperFixture {
 protected:
     void SetUp() override
     {
-        ServicesFixture::SetUp();
+        WrapperFixture::SetUp();
         startHost();
         approval.setObjectName(QStringLiteral("Action_Approval"));
         action1.setObjectName(QStringLiteral("Action1"));

@@ -1,4 +1,4 @@
-#include "ServicesFixture.h"
+#include "WrapperFixture.h"
 
 #include "services/TPrintPackage.h"
 
@@ -10,11 +10,11 @@ namespace {
 
 using services::TPrintPackage;
 
-class TPrintPackageTest : public ServicesFixture {
+class TPrintPackageTest : public WrapperFixture {
 protected:
     void SetUp() override
     {
-        ServicesFixture::SetUp();
+        WrapperFixture::SetUp();
         startCoreDM();
     }
 

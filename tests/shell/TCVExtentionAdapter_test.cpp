@@ -1,4 +1,4 @@
-#include "ShellFixture.h"
+#include "common/ShellFixture.h"
 
 #include "shell/TCVExtentionAdapter.h"
 

@@ -1,9 +1,9 @@
 #include "UiFixture.h"
 
-#include "ui/Appearance.h"
-#include "ui/LookAndFeel.h"
 #include "ui/TAnimateControl.h"
 #include "ui/TCvBaseForm.h"
+#include "ui/appearance/Appearance.h"
+#include "ui/appearance/LookAndFeel.h"
 
 #include <QAccessible>
 #include <QApplication>

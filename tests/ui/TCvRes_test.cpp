@@ -10,8 +10,8 @@ namespace cv::test {
 namespace {
 
 using ui::CVUserInfo;
-using ui::ImageList;
 using ui::TCvRes;
+using widgets::ImageList;
 
 class TCvResTest : public UiFixture {
 protected:

@@ -1,6 +1,6 @@
 #include "UiFixture.h"
 
-#include "ui/Appearance.h"
+#include "ui/appearance/Appearance.h"
 
 #include <QApplication>
 #include <QClipboard>

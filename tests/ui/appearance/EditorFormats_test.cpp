@@ -1,4 +1,4 @@
-#include "data/EditorFormats.h"
+#include "ui/appearance/EditorFormats.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace cv;
-using namespace cv::data;
+using namespace cv::ui;
 
 namespace {
 

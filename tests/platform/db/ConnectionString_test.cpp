@@ -1,5 +1,5 @@
-#include "platform/db/ConnectionString.h"
 #include "platform/abi/Exception.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,18 @@
 #include "CoreAppearance.h"
 
+#include "platform/abi/StageSingleton.h"
 #include "shell/TCvApplication.h"
-#include "ui/Appearance.h"
 #include "ui/TCvRes.h"
+#include "ui/appearance/Appearance.h"
 
 #include <QPalette>
 #include <corvelian/Protocol.h>
 
-namespace cv::data {
+namespace cv::ui {
 
 namespace {
+
+StageSingleton<CoreAppearance> g_appearance;
 
 const QString kSource = QStringLiteral("CoreDm");
 constexpr int kMaxHintCaptionPoints = 16;
@@ -80,8 +83,8 @@ QFont editorFont(const QFont& current, const shell::EditorFont& font)
 
 CoreAppearance::CoreAppearance(QObject* parent) : QObject(parent)
 {
-    if (ui::LookAndFeel* root = ui::RootLookAndFeel()) {
-        root->setKind(ui::LookAndFeelKind::Office2003);
+    if (LookAndFeel* root = ui::RootLookAndFeel()) {
+        root->setKind(LookAndFeelKind::Office2003);
         root->setNativeStyle(false);
     }
 }
@@ -101,8 +104,8 @@ void CoreAppearance::CreateStyleLookAndFeel()
 {
     if (m_styleLookAndFeel)
         return;
-    m_styleLookAndFeel = std::make_unique<ui::LookAndFeel>(ui::RootLookAndFeel());
-    connect(m_styleLookAndFeel.get(), &ui::LookAndFeel::changed, this,
+    m_styleLookAndFeel = std::make_unique<LookAndFeel>(ui::RootLookAndFeel());
+    connect(m_styleLookAndFeel.get(), &LookAndFeel::changed, this,
             [this] { UpdateGroupStyle(m_styleLookAndFeel.get()); });
 }
 
@@ -119,7 +122,8 @@ QString CoreAppearance::EnvironmentText() const
 
 void CoreAppearance::LogEnvironment(const QString& title) const
 {
-    writeLog(corvelian::LogDetail, u'(' + title + QStringLiteral(")系统环境变量"), EnvironmentText());
+    writeLog(corvelian::LogDetail, u'(' + title + QStringLiteral(")系统环境变量"),
+             EnvironmentText());
 }
 
 void CoreAppearance::ApplyDateTimeFormats()
@@ -163,12 +167,12 @@ void CoreAppearance::LoadImageLists()
     const ui::TCvRes* resources = ui::TCvRes::instance();
     if (!resources)
         return;
-    for (ui::ImageList* list : {&m_images16, &m_images24})
+    for (widgets::ImageList* list : {&m_images16, &m_images24})
         if (list->count() == 0)
             resources->LoadIcons(*list, IconNumbers(), 0);
 }
 
-void CoreAppearance::UpdateGroupStyle(const ui::LookAndFeel* lookAndFeel)
+void CoreAppearance::UpdateGroupStyle(const LookAndFeel* lookAndFeel)
 {
     if (!lookAndFeel)
         return;
@@ -179,15 +183,37 @@ void CoreAppearance::UpdateGroupStyle(const ui::LookAndFeel* lookAndFeel)
     emit changed();
 }
 
-std::pair<QColor, QColor> DefaultGroupColors(const ui::LookAndFeel& lookAndFeel)
+std::pair<QColor, QColor> DefaultGroupColors(const LookAndFeel& lookAndFeel)
 {
     // Office 2003 groups take the darker colour of the scheme's gradient;
     // the other kinds paint groups like buttons.
     const QPalette palette;
-    if (lookAndFeel.kind() == ui::LookAndFeelKind::Office2003)
+    if (lookAndFeel.kind() == LookAndFeelKind::Office2003)
         return {lookAndFeel.gradientColors(palette.color(QPalette::Window)).second,
                 palette.color(QPalette::WindowText)};
     return {palette.color(QPalette::Button), palette.color(QPalette::ButtonText)};
 }
 
-} // namespace cv::data
+CoreAppearance* SharedAppearance()
+{
+    return g_appearance.get();
+}
+
+void AppearanceStage(std::uint8_t stage)
+{
+    if (stage == shell::StageStart) {
+        if (!g_appearance) {
+            g_appearance = std::make_unique<CoreAppearance>();
+            g_appearance->CreateStyleLookAndFeel();
+            g_appearance->LoadImageLists();
+        }
+        return;
+    }
+    if (stage == shell::StageClosing)
+        return;
+    if (g_appearance)
+        g_appearance->FreeStyleLookAndFeel();
+    g_appearance.reset();
+}
+
+} // namespace cv::ui

@@ -1,6 +1,6 @@
 // The module's service wrappers against the reference host's real services
 // on a fresh demo database: the path a form takes to search and to print.
-#include "../shell/ShellFixture.h"
+#include "common/ShellFixture.h"
 
 #include "data/TCoreDM.h"
 #include "services/ServiceStages.h"

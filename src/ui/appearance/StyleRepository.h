@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-namespace cv::data {
+namespace cv::ui {
 
 // A colour or font left unassigned (invalid colour, no font) falls through
 // to the grid's own palette.
@@ -75,4 +75,4 @@ private:
     std::array<Style, kStyleCount> m_styles;
 };
 
-} // namespace cv::data
+} // namespace cv::ui

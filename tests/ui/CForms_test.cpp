@@ -1,4 +1,4 @@
-#include "PackageFixture.h"
+#include "common/PackageFixture.h"
 
 #include "platform/abi/Exception.h"
 #include "platform/widgets/DataGrid.h"

@@ -1,11 +1,14 @@
 #include "CorePackageServices.h"
 
-#include "CoreAppearance.h"
-#include "TCoreDM.h"
+#include "data/TCoreDM.h"
+#include "ui/appearance/CoreAppearance.h"
 
 #include "platform/abi/Exception.h"
 
-namespace cv::data {
+namespace cv::library {
+
+using data::CoreDM;
+using data::TCoreDM;
 
 namespace {
 
@@ -41,20 +44,20 @@ void CorePackageServices::ConfigureConnection(const QString& connectionString, i
 
 void CorePackageServices::ApplyDateTimeFormats()
 {
-    if (TCoreDM* dm = CoreDM())
-        dm->Appearance().ApplyDateTimeFormats();
+    if (ui::CoreAppearance* appearance = ui::SharedAppearance())
+        appearance->ApplyDateTimeFormats();
 }
 
 void CorePackageServices::ApplyEditorFont(const shell::EditorFont& font)
 {
-    if (TCoreDM* dm = CoreDM())
-        dm->Appearance().ApplyEditorFont(font);
+    if (ui::CoreAppearance* appearance = ui::SharedAppearance())
+        appearance->ApplyEditorFont(font);
 }
 
 void CorePackageServices::SetEditButtonStyle(int lookAndFeel)
 {
-    if (TCoreDM* dm = CoreDM())
-        dm->Appearance().SetEditButtonStyle(lookAndFeel);
+    if (ui::CoreAppearance* appearance = ui::SharedAppearance())
+        appearance->SetEditButtonStyle(lookAndFeel);
 }
 
 void CorePackageServices::Reconnect()
@@ -78,4 +81,4 @@ void CorePackageServices::DetachConnection()
         dm->ADOConnection1().detach();
 }
 
-} // namespace cv::data
+} // namespace cv::library

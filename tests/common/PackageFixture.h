@@ -2,7 +2,7 @@
 // sets them up, with the module's real command forms.
 #pragma once
 
-#include "../shell/ShellFixture.h"
+#include "common/ShellFixture.h"
 
 #include "host/HostDatabase.h"
 #include "host/xml/XmlDocument.h"

@@ -1,6 +1,6 @@
 #include "StyleRepository.h"
 
-namespace cv::data {
+namespace cv::ui {
 
 namespace {
 
@@ -52,4 +52,4 @@ GridStyleSheet StyleRepository::sheet() const
     };
 }
 
-} // namespace cv::data
+} // namespace cv::ui

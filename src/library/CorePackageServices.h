@@ -4,7 +4,7 @@
 
 #include "shell/PackageServices.h"
 
-namespace cv::data {
+namespace cv::library {
 
 class CorePackageServices : public shell::PackageServices {
 public:
@@ -17,4 +17,4 @@ public:
     void DetachConnection() override;
 };
 
-} // namespace cv::data
+} // namespace cv::library

@@ -1,7 +1,7 @@
 // The save path end to end: form-shaped in-memory tables written into a host
 // XML document, the document handed to the saving procedure through CoreDM,
 // and the effect read back from a fresh demo database.
-#include "../shell/ShellFixture.h"
+#include "common/ShellFixture.h"
 
 #include "data/DataSetXml.h"
 #include "data/TCoreDM.h"

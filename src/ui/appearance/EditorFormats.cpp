@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace cv::data {
+namespace cv::ui {
 
 namespace {
 
@@ -234,4 +234,4 @@ void EditorFormats::update()
     emit changed();
 }
 
-} // namespace cv::data
+} // namespace cv::ui

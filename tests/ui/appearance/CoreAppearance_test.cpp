@@ -1,13 +1,13 @@
-#include "AppearanceFixture.h"
+#include "common/AppearanceFixture.h"
 
-#include "data/CoreAppearance.h"
 #include "host/resources/HostResourceModule.h"
-#include "ui/Appearance.h"
+#include "ui/appearance/Appearance.h"
+#include "ui/appearance/CoreAppearance.h"
 
 #include <QSignalSpy>
 
 using namespace cv;
-using namespace cv::data;
+using namespace cv::ui;
 
 namespace {
 
@@ -28,13 +28,13 @@ QImage hostIcon(int number, int size)
 
 TEST_F(CoreAppearanceTest, ImageListsHoldTheHostIconsInTableOrderAtTheirSizes)
 {
-    CoreAppearance& appearance = startWithResources().Appearance();
+    CoreAppearance& appearance = startWithResources();
     const QList<int>& numbers = CoreAppearance::IconNumbers();
     ASSERT_EQ(numbers.size(), 31);
     EXPECT_EQ(numbers.first(), 1116);
     EXPECT_EQ(numbers[13], 1013);
     EXPECT_EQ(numbers.last(), 1140);
-    for (const ui::ImageList* list : {&appearance.ImgList_16(), &appearance.ImgList_24()}) {
+    for (const widgets::ImageList* list : {&appearance.ImgList_16(), &appearance.ImgList_24()}) {
         const int size = list->width();
         ASSERT_EQ(list->count(), 31) << size;
         for (int i = 0; i < 31; ++i) {
@@ -55,7 +55,7 @@ TEST_F(CoreAppearanceTest, AMissingIconLeavesABlankImageAndLaterIndexesInPlace)
             module->add(QStringLiteral("I%1").arg(number), QStringLiteral("ICON"),
                         host::makeIconFile(number));
     host.state().resourceModule = ComPtr<corvelian::ICVUnknown>(module.get());
-    const ui::ImageList& list = startWithResources().Appearance().ImgList_16();
+    const widgets::ImageList& list = startWithResources().ImgList_16();
     ASSERT_EQ(list.count(), 31);
     EXPECT_TRUE(imageOf(list.icon(1), 16) != hostIcon(1116, 16));
     EXPECT_EQ(imageOf(list.icon(1), 16).pixelColor(8, 8).alpha(), 0);
@@ -64,7 +64,7 @@ TEST_F(CoreAppearanceTest, AMissingIconLeavesABlankImageAndLaterIndexesInPlace)
 
 TEST_F(CoreAppearanceTest, LoadingTheImageListsAgainAddsNothing)
 {
-    CoreAppearance& appearance = startWithResources().Appearance();
+    CoreAppearance& appearance = startWithResources();
     appearance.LoadImageLists();
     EXPECT_EQ(appearance.ImgList_16().count(), 31);
     EXPECT_EQ(appearance.ImgList_24().count(), 31);
@@ -72,7 +72,7 @@ TEST_F(CoreAppearanceTest, LoadingTheImageListsAgainAddsNothing)
 
 TEST_F(CoreAppearanceTest, WithoutTheResourcesTheListsStayEmptyForALaterLoad)
 {
-    CoreAppearance& appearance = startCoreDM().Appearance();
+    CoreAppearance& appearance = startAppearance();
     EXPECT_EQ(appearance.ImgList_16().count(), 0);
     ui::CvResStage(shell::StageStart);
     appearance.LoadImageLists();
@@ -105,7 +105,7 @@ TEST_F(CoreAppearanceTest, StylesAndStyleSheetsCarryTheSharedColours)
         {StyleId::MoneyBackground, "S_MoneyBackground", 0xC0DCC0, 1},
     };
     const auto colour = [](QRgb rgb) { return rgb == 1 ? QColor() : QColor::fromRgb(rgb); };
-    CoreAppearance& appearance = startCoreDM().Appearance();
+    CoreAppearance& appearance = startAppearance();
     for (const Row& row : rows) {
         const Style& style = appearance.cxStyle().style(row.id);
         EXPECT_EQ(StyleRepository::name(row.id), QString::fromLatin1(row.name));
@@ -132,7 +132,7 @@ TEST_F(CoreAppearanceTest, StylesAndStyleSheetsCarryTheSharedColours)
 TEST_F(CoreAppearanceTest, TheDataModuleSetsTheGlobalLookAndFeelAndTheEditorAndHintDefaults)
 {
     ui::SetRootLookAndFeel(2);
-    CoreAppearance& appearance = startCoreDM().Appearance();
+    CoreAppearance& appearance = startAppearance();
     EXPECT_EQ(ui::RootLookAndFeel()->kind(), ui::LookAndFeelKind::Office2003);
     EXPECT_FALSE(ui::RootLookAndFeel()->nativeStyle());
     const EditStyle& focused = appearance.cxtEditStyle().focused;
@@ -151,7 +151,7 @@ TEST_F(CoreAppearanceTest, TheDataModuleSetsTheGlobalLookAndFeelAndTheEditorAndH
 
 TEST_F(CoreAppearanceTest, TheGroupStyleFollowsTheGlobalLookAndFeelFromItsFirstChange)
 {
-    CoreAppearance& appearance = startCoreDM().Appearance();
+    CoreAppearance& appearance = startAppearance();
     ASSERT_NE(appearance.StyleLookAndFeel(), nullptr);
     QSignalSpy changed(&appearance, &CoreAppearance::changed);
     EXPECT_EQ(appearance.cxStyle().style(StyleId::Group).background, QColor::fromRgb(0xB0C4DE));
@@ -167,11 +167,11 @@ TEST_F(CoreAppearanceTest, TheGroupStyleFollowsTheGlobalLookAndFeelFromItsFirstC
     EXPECT_EQ(appearance.cxStyle().style(StyleId::Group).background, background);
 }
 
-TEST_F(CoreAppearanceTest, AFreedDataModuleNoLongerFollowsTheLookAndFeel)
+TEST_F(CoreAppearanceTest, AFreedAppearanceNoLongerFollowsTheLookAndFeel)
 {
-    startCoreDM();
-    CoreDMStage(shell::StageStop);
-    ASSERT_EQ(CoreDM(), nullptr);
+    startAppearance();
+    AppearanceStage(shell::StageStop);
+    ASSERT_EQ(SharedAppearance(), nullptr);
     EXPECT_TRUE(ui::SetRootLookAndFeel(3)); // nothing left to notify
 }
 
@@ -193,7 +193,7 @@ TEST_F(CoreAppearanceTest, EditorFontGoesToEveryEditorStateAndTheHintsWithACappe
         {"host font of 12 points", {true, QStringLiteral("Tahoma"), 12, 2, system}, host12, 12},
         {"system font", {false, QStringLiteral("Tahoma"), 12, 2, system}, system, 16},
     };
-    CoreAppearance& appearance = startCoreDM().Appearance();
+    CoreAppearance& appearance = startAppearance();
     for (const Case& c : cases) {
         appearance.ApplyEditorFont(c.font);
         const EditStyleController& editors = appearance.cxtEditStyle();
@@ -211,7 +211,7 @@ TEST_F(CoreAppearanceTest, EditorFontGoesToEveryEditorStateAndTheHintsWithACappe
 
 TEST_F(CoreAppearanceTest, EditButtonStyleFollowsTheHostIndexAndOtherIndexesChangeNoButton)
 {
-    CoreAppearance& appearance = startCoreDM().Appearance();
+    CoreAppearance& appearance = startAppearance();
     const struct {
         int kind;
         EditButtonStyle expected;
@@ -234,7 +234,7 @@ TEST_F(CoreAppearanceTest, EditButtonStyleAppliesTheHostAppearanceFirst)
     host.config().lookAndFeel = 4;
     host.config().useColorScheme = true;
     host.config().colorScheme = 3;
-    CoreAppearance& appearance = startCoreDM().Appearance();
+    CoreAppearance& appearance = startAppearance();
     appearance.SetEditButtonStyle(4);
     EXPECT_EQ(ui::RootLookAndFeel()->kind(), ui::LookAndFeelKind::Office2003);
     EXPECT_EQ(ui::RootLookAndFeel()->office2003Scheme(), 3);
@@ -251,7 +251,7 @@ QStringList labelsOf(const QString& text)
 
 TEST_F(CoreAppearanceTest, DateTimeFormatsAreLoggedBeforeAndAfterTheEditorsSwitch)
 {
-    CoreAppearance& appearance = startCoreDM().Appearance();
+    CoreAppearance& appearance = startAppearance();
     appearance.ApplyDateTimeFormats();
     const QString expectedAfter =
         QStringList{

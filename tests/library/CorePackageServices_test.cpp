@@ -1,11 +1,12 @@
-#include "AppearanceFixture.h"
+#include "common/AppearanceFixture.h"
 
-#include "data/CorePackageServices.h"
+#include "library/CorePackageServices.h"
 #include "platform/abi/Exception.h"
 #include "platform/db/DbError.h"
 
 using namespace cv;
 using namespace cv::data;
+using namespace cv::library;
 
 namespace {
 
@@ -14,6 +15,7 @@ protected:
     // The data module as stage 0 leaves it: not configured yet.
     TCoreDM& startUnconfigured()
     {
+        app().RegisterLifecycleCallback(ui::AppearanceStage);
         app().RegisterLifecycleCallback(CoreDMStage);
         startHost();
         return *CoreDM();
@@ -108,15 +110,16 @@ TEST_F(CorePackageServicesTest, DetachingKeepsTheModulesOwnConnectionOpen)
     EXPECT_TRUE(dm.ADOConnection1().isConnected());
 }
 
-TEST_F(CorePackageServicesTest, AppearanceCallsReachTheDataModule)
+TEST_F(CorePackageServicesTest, AppearanceCallsReachTheSharedAppearance)
 {
-    TCoreDM& dm = startUnconfigured();
+    startUnconfigured();
     services.SetEditButtonStyle(0);
-    EXPECT_EQ(dm.Appearance().cxtEditStyle().focused.buttonStyle, EditButtonStyle::Flat);
+    EXPECT_EQ(ui::SharedAppearance()->cxtEditStyle().focused.buttonStyle,
+              ui::EditButtonStyle::Flat);
     services.ApplyEditorFont({true, QStringLiteral("Tahoma"), 20, 0, QFont()});
-    EXPECT_EQ(dm.Appearance().cxHintStyle().captionFont.pointSize(), 16);
+    EXPECT_EQ(ui::SharedAppearance()->cxHintStyle().captionFont.pointSize(), 16);
     services.ApplyDateTimeFormats();
-    EXPECT_TRUE(dm.Appearance().editorFormats().useApplicationDateTimeFormats());
+    EXPECT_TRUE(ui::SharedAppearance()->editorFormats().useApplicationDateTimeFormats());
     EXPECT_EQ(countOf(QStringLiteral("(修正后)系统环境变量")), 1);
 }
 

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace cv::data {
+namespace cv::ui {
 
 // Formats in Qt's date-time notation ("yyyy-MM-dd"), masks in
 // QLineEdit::inputMask notation, patterns as regular expressions.
@@ -76,4 +76,4 @@ private:
 QString qtDateTimeFormat(const QString& format,
                          const text::FormatSettings& settings = text::formatSettings());
 
-} // namespace cv::data
+} // namespace cv::ui

@@ -1,4 +1,4 @@
-#include "PackageFixture.h"
+#include "common/PackageFixture.h"
 
 #include "shell/ModuleForm.h"
 #include "ui/TCForm.h"

@@ -4,13 +4,13 @@
 
 #include "ServiceFakes.h"
 
-#include "../data/CoreDMFixture.h"
+#include "common/CoreDMFixture.h"
 
 #include "ui/TMsgBoxEx.h"
 
 namespace cv::test {
 
-class ServicesFixture : public CoreDMFixture {
+class WrapperFixture : public CoreDMFixture {
 protected:
     // Registers a package that provides the named interface with `object`
     // (none when null); answers the package to inspect its requests.

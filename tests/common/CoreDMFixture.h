@@ -2,7 +2,7 @@
 // core data module created by its lifecycle stage.
 #pragma once
 
-#include "../shell/ShellFixture.h"
+#include "common/ShellFixture.h"
 
 #include "data/TCoreDM.h"
 #include "host/HostDatabase.h"

@@ -1,23 +1,24 @@
 // The appearance resources every module window shares: the global look and
 // feel, the default editor and hint styles, the grid styles with their style
 // sheets, the two image lists of host icons, and the editors' date and time
-// formats. The data module holds one instance.
+// formats. One instance lives while the module is bound to the host.
 #pragma once
 
 #include "EditorFormats.h"
 #include "EditorStyles.h"
 #include "StyleRepository.h"
 
+#include "platform/widgets/ImageList.h"
 #include "shell/PackageServices.h"
-#include "ui/ImageList.h"
-#include "ui/LookAndFeel.h"
+#include "ui/appearance/LookAndFeel.h"
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
-namespace cv::data {
+namespace cv::ui {
 
 class CoreAppearance : public QObject {
     Q_OBJECT
@@ -31,11 +32,11 @@ public:
     const StyleRepository& cxStyle() const { return m_styles; }
     GridStyleSheet GridTableVS() const { return m_styles.GridTableVS(); }
     GridStyleSheet GridBandedTableVS() const { return m_styles.GridBandedTableVS(); }
-    const ui::ImageList& ImgList_16() const { return m_images16; }
-    const ui::ImageList& ImgList_24() const { return m_images24; }
+    const widgets::ImageList& ImgList_16() const { return m_images16; }
+    const widgets::ImageList& ImgList_24() const { return m_images24; }
     EditorFormats& editorFormats() { return m_editorFormats; }
     // Follows the global look and feel while it exists (null otherwise).
-    ui::LookAndFeel* StyleLookAndFeel() const { return m_styleLookAndFeel.get(); }
+    LookAndFeel* StyleLookAndFeel() const { return m_styleLookAndFeel.get(); }
 
     void CreateStyleLookAndFeel();
     void FreeStyleLookAndFeel();
@@ -55,7 +56,7 @@ public:
     // Fills each empty image list with the module's icons at its size.
     void LoadImageLists();
     // The group style takes the group colours of the look and feel.
-    void UpdateGroupStyle(const ui::LookAndFeel* lookAndFeel);
+    void UpdateGroupStyle(const LookAndFeel* lookAndFeel);
 
     // Icon numbers of the image lists; image i shows icon i.
     static const QList<int>& IconNumbers();
@@ -69,14 +70,21 @@ private:
 
     EditStyleController m_editStyle;
     StyleRepository m_styles;
-    ui::ImageList m_images16{16, 16};
-    ui::ImageList m_images24{24, 24};
+    widgets::ImageList m_images16{16, 16};
+    widgets::ImageList m_images24{24, 24};
     HintStyle m_hintStyle;
     EditorFormats m_editorFormats;
-    std::unique_ptr<ui::LookAndFeel> m_styleLookAndFeel;
+    std::unique_ptr<LookAndFeel> m_styleLookAndFeel;
 };
 
-// Background and text colour of group rows under the look and feel.
-std::pair<QColor, QColor> DefaultGroupColors(const ui::LookAndFeel& lookAndFeel);
+// The shared appearance while the module is bound to the host (null otherwise).
+CoreAppearance* SharedAppearance();
 
-} // namespace cv::data
+// Lifecycle callback: stage 0 creates the shared appearance and loads its
+// image lists, stage 2 keeps it, any other stage frees it.
+void AppearanceStage(std::uint8_t stage);
+
+// Background and text colour of group rows under the look and feel.
+std::pair<QColor, QColor> DefaultGroupColors(const LookAndFeel& lookAndFeel);
+
+} // namespace cv::ui

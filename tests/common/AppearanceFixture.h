@@ -1,12 +1,14 @@
-// The core data module started with the host's resources, as the library
-// starts it; the application-wide look and feel is put back after each test.
+// The shared appearance and the core data module started on a host, as the
+// library starts them; the application-wide look and feel is put back after
+// each test.
 #pragma once
 
-#include "CoreDMFixture.h"
+#include "common/CoreDMFixture.h"
 
 #include "host/resources/StandardResources.h"
-#include "ui/LookAndFeel.h"
 #include "ui/TCvRes.h"
+#include "ui/appearance/CoreAppearance.h"
+#include "ui/appearance/LookAndFeel.h"
 
 namespace cv::test {
 
@@ -34,11 +36,19 @@ protected:
         root.setOffice2003Colors(m_scheme, m_useScheme);
     }
 
-    // Resources first, then the data module, as the library registers them.
-    data::TCoreDM& startWithResources()
+    // The appearance (and the data module) without the host's icons.
+    ui::CoreAppearance& startAppearance()
+    {
+        app().RegisterLifecycleCallback(ui::AppearanceStage);
+        startCoreDM();
+        return *ui::SharedAppearance();
+    }
+
+    // Resources first, then the appearance, as the library registers them.
+    ui::CoreAppearance& startWithResources()
     {
         app().RegisterLifecycleCallback(ui::CvResStage);
-        return startCoreDM();
+        return startAppearance();
     }
 
 private:

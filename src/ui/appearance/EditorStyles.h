@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QPalette>
 
-namespace cv::data {
+namespace cv::ui {
 
 enum class EditBorderStyle { Single, Thick, Flat, ThreeD, UltraFlat, None };
 enum class EditButtonStyle { Default, Flat, Office11, UltraFlat };
@@ -45,4 +45,4 @@ struct HintStyle {
     bool rounded = true;
 };
 
-} // namespace cv::data
+} // namespace cv::ui
