@@ -37,6 +37,13 @@ enum ShowMode : std::int32_t {
     ShowDetached = 2 // non-modal in a window of its own where the host works that way
 };
 
+// ICvConfigInfo::FormMode: how the host places module forms.
+enum FormMode : std::int32_t {
+    FormModeEmbedded = 0,   // inside the host's client window
+    FormModeDetachable = 1, // as FormModeEmbedded, and ShowDetached opens a window of its own
+    FormModeUnplaced = 2    // the host leaves module forms where they are
+};
+
 // The param of ExecuteCode::ApplySettings.
 enum SettingKind : std::int32_t {
     SettingAll = 0, // 0 or less: fonts, look and feel and kind 3

@@ -313,7 +313,7 @@ ExecuteResult TCasePackage::ShowForm(QWidget* form, int mode, QString& text)
     const bool dialog = moduleForm && moduleForm->IsDialogForm();
     if (dialog || form->property("AlphaBlendValue").toInt() == 99)
         mode = ShowModal;
-    else if (mode == ShowDetached && FormMode() != 1)
+    else if (mode == ShowDetached && FormMode() != FormModeDetachable)
         mode = ShowNormal;
 
     if (mode == ShowModal) {
@@ -331,7 +331,7 @@ ExecuteResult TCasePackage::ShowForm(QWidget* form, int mode, QString& text)
 
     form->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     const ConfigInfo config = CvApp().GetConfigInfo();
-    if (FormMode() == 1 && !config.showFormBorder)
+    if (FormMode() == FormModeDetachable && !config.showFormBorder)
         form->setWindowFlag(Qt::FramelessWindowHint, true);
     form->setWindowState(form->windowState() | Qt::WindowMaximized);
     form->show();

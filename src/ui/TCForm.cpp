@@ -26,7 +26,7 @@ TCForm::TCForm(QWidget* parent) : TCvForm(parent)
 bool TCForm::HostPlacesForms() const
 {
     auto* app = boundApp();
-    return app && app->GetConfigInfo().formMode != 2;
+    return app && app->GetConfigInfo().formMode != corvelian::FormModeUnplaced;
 }
 
 void TCForm::NotifyHost(int kind)
