@@ -10,6 +10,8 @@
 #include "platform/text/FormatSettings.h"
 
 #include <corvelian/Interfaces.h>
+
+#include <QScopedValueRollback>
 #include <corvelian/Protocol.h>
 
 namespace cv::data {
@@ -28,6 +30,14 @@ void writeLog(int level, const QString& title, const QString& text)
 {
     if (auto* app = shell::TCvApplication::instance())
         app->WriteLog(level, kSource, title, text);
+}
+
+// On a failure path: neither the clean-up after it nor the database's error
+// text may be lost to a host that refuses the log entry.
+void writeLogQuietly(int level, const QString& title, const QString& text) noexcept
+{
+    if (auto* app = shell::TCvApplication::instance())
+        app->WriteLogQuietly(level, kSource, title, text);
 }
 
 // Restores a query's connection (and its execute options, when asked)
@@ -213,8 +223,12 @@ void TCoreDM::RemoveExecutionHandlers()
 void TCoreDM::ADOConnection1WillExecute(const QString& commandText)
 {
     const qsizetype nul = commandText.indexOf(QChar(u'\0'));
-    writeLog(corvelian::LogStatement, QStringLiteral("SQL执行"),
-             nul < 0 ? commandText : commandText.left(nul));
+    const QString text = nul < 0 ? commandText : commandText.left(nul);
+    // The rollback after a failure runs whatever the host log answers.
+    if (m_rollingBack)
+        writeLogQuietly(corvelian::LogStatement, QStringLiteral("SQL执行"), text);
+    else
+        writeLog(corvelian::LogStatement, QStringLiteral("SQL执行"), text);
 }
 
 void TCoreDM::ADOConnection1ExecuteComplete(const db::DbError* error)
@@ -224,11 +238,18 @@ void TCoreDM::ADOConnection1ExecuteComplete(const db::DbError* error)
     const QString report = QStringLiteral("错误ID:") + QString::number(error->number) +
                            QStringLiteral("\r\n来源:") + error->source +
                            QStringLiteral("\r\n描述:") + error->description;
-    writeLog(corvelian::LogFailure, QStringLiteral("SQL执行失败"), report);
+    writeLogQuietly(corvelian::LogFailure, QStringLiteral("SQL执行失败"), report);
     if (m_connection.isConnected() && error->number == db::kConnectionError) {
         m_connection.close();
-        if (auto* app = shell::TCvApplication::instance(); app && app->HostBound())
-            app->ReportConnectionLost();
+        if (auto* app = shell::TCvApplication::instance(); app && app->HostBound()) {
+            try {
+                app->ReportConnectionLost();
+            } catch (...) {
+                // The statement's own error reaches the user; this one the log.
+                writeLogQuietly(corvelian::LogFailure, QStringLiteral("SQL执行失败"),
+                                ErrorText(std::current_exception()));
+            }
+        }
     }
 }
 
@@ -275,6 +296,7 @@ void TCoreDM::RollbackTransaction()
 {
     std::unique_ptr<db::Query> query = NewQuery(false);
     query->setSql(kRollbackStatement);
+    const QScopedValueRollback rollingBack(m_rollingBack, true);
     ExecDataSet(
         *query,
         {.remark = QStringLiteral("取消事务"), .logBefore = false, .rollbackOnError = false});
@@ -321,7 +343,7 @@ void ExecDataSet(db::Query& query, const ExecOptions& options)
         runStatement(query, options.open, options.direct);
     } catch (...) {
         if (options.rollbackOnError) {
-            writeLog(options.level, QStringLiteral("回滚事物"),
+            writeLogQuietly(options.level, QStringLiteral("回滚事物"),
                      BuildDebugScript(query) + QStringLiteral("\r\n备注:") + options.remark);
             if (dm)
                 dm->RollbackTransaction();

@@ -84,6 +84,7 @@ private:
     db::Query m_queCommand;
     std::unique_ptr<db::Connection> m_ownSlave;
     db::Connection* m_slave = &m_connection;
+    bool m_rollingBack = false;
 };
 
 // The data module while the module is bound to the host (null otherwise).

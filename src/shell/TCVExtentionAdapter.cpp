@@ -24,6 +24,18 @@ CvHandle moduleHandle()
         return reinterpret_cast<CvHandle>(info.dli_fbase);
     return 0;
 }
+// A step of the release sequence; its failure has nobody left to tell but
+// the host log, and the next step runs regardless.
+template <class Step> void runReleaseStep(Step step) noexcept
+{
+    try {
+        step();
+    } catch (...) {
+        if (TCvApplication* app = TCvApplication::instance())
+            app->WriteLogQuietly(LogTermination, QStringLiteral("Dll 接口"),
+                                 QStringLiteral("Terminated"), ErrorText(std::current_exception()));
+    }
+}
 } // namespace
 
 TCVExtentionAdapter::TCVExtentionAdapter(const QString& packageName, int packageId,
@@ -40,11 +52,8 @@ void TCVExtentionAdapter::Construct()
         m_formMode = CvApp().GetConfigInfo().formMode;
         Initialize();
         m_initialized = true;
-    } catch (const Exception& e) {
-        m_lastError = e.message();
-        m_initialized = false;
-    } catch (const std::exception& e) {
-        m_lastError = QString::fromUtf8(e.what());
+    } catch (...) {
+        m_lastError = ErrorText(std::current_exception());
         m_initialized = false;
     }
 }
@@ -87,11 +96,13 @@ void TCVExtentionAdapter::Destruct()
     TCvApplication* app = TCvApplication::instance();
     if (!app)
         return;
-    app->WriteLog(LogTermination, QStringLiteral("Dll 接口"), QStringLiteral("Terminated"),
-                  QStringLiteral("准备终止DLL接口"));
-    Finalize();
-    app->SetTerminated(true);
-    app->ShutDown();
+    // Each step on its own: a host that fails one call must still get its
+    // forms closed and the services freed before it unloads the library.
+    app->WriteLogQuietly(LogTermination, QStringLiteral("Dll 接口"), QStringLiteral("Terminated"),
+                         QStringLiteral("准备终止DLL接口"));
+    runReleaseStep([this] { Finalize(); });
+    runReleaseStep([app] { app->SetTerminated(true); });
+    runReleaseStep([app] { app->ShutDown(); });
 }
 
 std::uint32_t CV_CALL TCVExtentionAdapter::Release()

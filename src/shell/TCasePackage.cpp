@@ -125,6 +125,8 @@ void TCasePackage::ConnectDataModule()
     m_services->ConfigureConnection(app.GetConnectionString(), timeout);
 }
 
+// Every step runs whatever the host answers to the one before: the host
+// unloads the library next, so no form and no connection may be left behind.
 void TCasePackage::Finalize()
 {
     m_registrations.clear();
@@ -132,29 +134,42 @@ void TCasePackage::Finalize()
     while (!m_openForms.empty()) {
         QPointer<QWidget> form = m_openForms.back();
         m_openForms.pop_back();
+        if (!form)
+            continue;
         try {
-            if (!form)
-                continue;
             if (app && app->HostBound())
                 app->NotifyForm(FormClosed, form->winId());
-            delete form.data();
         } catch (...) {
-            // One form failing to close must not keep the others open.
+            // The host hears no more of this form; it is closed all the same.
         }
+        delete form.data();
     }
     if (app)
-        app->WriteLog(LogDetail, QStringLiteral("CaseCore核心接口"), QStringLiteral("释放接口"),
-                      QStringLiteral("未释放的窗口：") + StillExistingForms());
-    if (m_services)
-        m_services->DetachConnection();
+        app->WriteLogQuietly(LogDetail, QStringLiteral("CaseCore核心接口"),
+                             QStringLiteral("释放接口"),
+                             QStringLiteral("未释放的窗口：") + StillExistingForms());
+    if (m_services) {
+        try {
+            m_services->DetachConnection();
+        } catch (...) {
+            // Detaching closes the connection whatever the driver answers.
+        }
+    }
 }
 
+// Module windows still alive: top-level ones and those embedded in the host.
 QString TCasePackage::StillExistingForms() const
 {
     QString text;
-    for (QWidget* widget : QApplication::topLevelWidgets())
+    const auto add = [&text](const QWidget* widget) {
         if (widget->inherits("cv::ui::TCvBaseForm"))
             text += FormClassName(widget) + QStringLiteral("\r\n");
+    };
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        add(window);
+        for (const QWidget* child : window->findChildren<QWidget*>())
+            add(child);
+    }
     return text;
 }
 
@@ -301,9 +316,10 @@ ExecuteResult TCasePackage::OpenCommand(int code, int param, QString& text)
         }
         AddOpenForm(form);
         return ShowForm(form, param, text);
-    } catch (const Exception& e) {
+    } catch (...) {
+        RemoveOpenForm(form);
         delete form.data(); // the guard is null when ShowForm released it already
-        return SetError(ResultFailed, e.message());
+        return SetError(ResultFailed, ErrorText(std::current_exception()));
     }
 }
 

@@ -23,19 +23,6 @@ QString sourceOf(QWidget* window)
                   : QStringLiteral("Application");
 }
 
-QString messageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const Exception& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误.");
-    }
-}
-
 bool isSilentAbort(std::exception_ptr error)
 {
     try {
@@ -78,7 +65,7 @@ void ReportHandlerError(QWidget* window, std::exception_ptr error) noexcept
 {
     if (!error || isSilentAbort(error))
         return;
-    const QString text = messageOf(error);
+    const QString text = ErrorText(error);
     if (auto* app = shell::TCvApplication::instance())
         app->WriteLogQuietly(corvelian::LogFailure, sourceOf(window),
                              QStringLiteral("事件处理错误"), text);

@@ -2,7 +2,11 @@
 
 #include <corvelian/Protocol.h>
 
+#include "HandlerGuard.h"
+
 #include "shell/TCvApplication.h"
+
+#include <QApplication>
 
 namespace cv::ui {
 
@@ -19,6 +23,8 @@ shell::TCvApplication* boundApp()
 TCForm::TCForm(QWidget* parent) : TCvForm(parent)
 {
     SetShowSizeGrip(false);
+    ConnectHandler(qApp, &QApplication::focusChanged, this,
+                   [this](QWidget* from, QWidget* to) { FocusChanged(from, to); });
 }
 
 // With form mode 2 the host leaves module forms where they are: no
@@ -29,23 +35,32 @@ bool TCForm::HostPlacesForms() const
     return app && app->GetConfigInfo().formMode != corvelian::FormModeUnplaced;
 }
 
-void TCForm::NotifyHost(int kind)
+corvelian::CvHandle TCForm::HostHandle()
 {
-    if (auto* app = boundApp())
-        app->NotifyForm(kind, winId(), 0, kind == corvelian::FormShown ? windowTitle() : QString());
+    return corvelian::CvHandle(winId());
 }
 
-void TCForm::FirstShow()
+void TCForm::NotifyHost(int kind)
 {
-    TCvForm::FirstShow();
-    if (IsShowingModal())
-        return;
     auto* app = boundApp();
     if (!app)
         return;
-    app->NotifyForm(corvelian::FormShown, winId(), 0, windowTitle());
+    if (kind == corvelian::FormShown)
+        app->NotifyForm(kind, HostHandle(), IconHandle(), windowTitle());
+    else
+        app->NotifyForm(kind, HostHandle());
+}
+
+// The form is placed first, so that every notice carries the handle the
+// host will see the form under from then on.
+void TCForm::FirstShow()
+{
+    TCvForm::FirstShow();
+    if (IsShowingModal() || !boundApp())
+        return;
     if (HostPlacesForms())
         EmbedInHost();
+    NotifyHost(corvelian::FormShown);
 }
 
 // Makes the form a child of the host's client window, as the host's main
@@ -57,20 +72,31 @@ void TCForm::EmbedInHost()
         return;
     // Like a window re-parented by the window system: the host lays out its
     // client area; until it does, the form covers it.
-    setWindowState(windowState() & ~Qt::WindowMaximized);
+    setWindowState(windowState() & ~Qt::WindowMinimized & ~Qt::WindowMaximized);
     setParent(client, Qt::Widget);
     setGeometry(client->rect());
     show();
 }
 
+// The form closes whatever the host answers: each notice is a step of its own.
 void TCForm::done(int result)
 {
     const bool modal = IsShowingModal();
+    const corvelian::CvHandle handle = modal || !boundApp() ? 0 : HostHandle();
     TCvForm::done(result);
-    if (!modal)
-        NotifyHost(corvelian::FormClosed);
+    if (modal || !handle)
+        return;
+    RunHandler(this, [&] {
+        if (auto* app = boundApp())
+            app->NotifyForm(corvelian::FormClosed, handle);
+    });
+    RunHandler(this, [this] { ActivateHostMainWindow(); });
+}
+
+void TCForm::ActivateHostMainWindow()
+{
     auto* app = boundApp();
-    if (!app || modal || !HostPlacesForms())
+    if (!app || !HostPlacesForms())
         return;
     QWidget* main = QWidget::find(WId(app->GetSystemInfo().mainWindow));
     if (main && !main->isActiveWindow())
@@ -80,8 +106,8 @@ void TCForm::done(int result)
 void TCForm::changeEvent(QEvent* event)
 {
     TCvForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsShowingModal())
-        NotifyHost(corvelian::FormActivated);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isWindow())
+        Activated();
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
         !IsShowingModal()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -89,13 +115,25 @@ void TCForm::changeEvent(QEvent* event)
     }
 }
 
-bool TCForm::event(QEvent* event)
+void TCForm::FocusChanged(QWidget* from, QWidget* to)
 {
-    if (event->type() == SystemCommandEvent::eventType()) {
+    if (isWindow() || !to || !isAncestorOf(to) || (from && (from == this || isAncestorOf(from))))
+        return;
+    Activated();
+}
+
+void TCForm::Activated()
+{
+    NoteActivated();
+    if (!IsShowingModal())
+        NotifyHost(corvelian::FormActivated);
+}
+
+void TCForm::customEvent(QEvent* event)
+{
+    if (event->type() == SystemCommandEvent::eventType())
         SystemCommand(static_cast<SystemCommandEvent*>(event)->command());
-        return true;
-    }
-    return TCvForm::event(event);
+    TCvForm::customEvent(event);
 }
 
 void TCForm::SystemCommand(int command)

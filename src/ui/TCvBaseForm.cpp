@@ -1,5 +1,6 @@
 #include "TCvBaseForm.h"
 
+#include "HandlerGuard.h"
 #include "appearance/Appearance.h"
 
 #include "shell/TCvApplication.h"
@@ -112,6 +113,21 @@ void TCvBaseForm::LookAndFeelChanged()
     update();
 }
 
+bool TCvBaseForm::event(QEvent* event)
+{
+    bool handled = false;
+    RunHandler(this, [&] { handled = QDialog::event(event); });
+    return handled;
+}
+
+void TCvBaseForm::NoteActivated()
+{
+    if (m_firstActivateDone)
+        return;
+    m_firstActivateDone = true;
+    FirstActivate();
+}
+
 void TCvBaseForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -126,10 +142,8 @@ void TCvBaseForm::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::FontChange && m_created)
         forwardFontChange();
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_firstActivateDone) {
-        m_firstActivateDone = true;
-        FirstActivate();
-    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        NoteActivated();
 }
 
 void TCvBaseForm::forwardFontChange()

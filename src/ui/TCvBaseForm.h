@@ -52,12 +52,17 @@ protected:
 
     virtual void FirstShow() {}
     virtual void FirstActivate() {}
+    // The form became the one the user works in: runs FirstActivate once.
+    void NoteActivated();
     // Repaints the whole form.
     virtual void LookAndFeelChanged();
     // Last painting step, on the painter that drew the background.
     virtual void PaintClient(QPainter& painter) { Q_UNUSED(painter); }
     virtual void FontChanged() {}
 
+    // Every event of the form runs inside the handler guard: an error of a
+    // handler reaches the user and the host log, never Qt's event loop.
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

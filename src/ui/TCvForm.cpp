@@ -1,5 +1,6 @@
 #include "TCvForm.h"
 
+#include "HandlerGuard.h"
 #include "TCvRes.h"
 
 #include "shell/TCasePackage.h"
@@ -24,10 +25,13 @@ void TCvForm::CompleteConstruction()
     writeFormLog(QStringLiteral("创建窗体"));
 }
 
-void TCvForm::writeFormLog(const QString& title) const
+// A log the host refuses is told to the user; the form goes on with its life.
+void TCvForm::writeFormLog(const QString& title)
 {
-    if (auto* app = shell::TCvApplication::instance())
-        app->WriteLog(corvelian::LogDetail, shell::FormClassName(this), title, windowTitle());
+    RunHandler(this, [&] {
+        if (auto* app = shell::TCvApplication::instance())
+            app->WriteLog(corvelian::LogDetail, shell::FormClassName(this), title, windowTitle());
+    });
 }
 
 void TCvForm::SetCommandId(int id)
@@ -41,11 +45,18 @@ void TCvForm::SetCommandId(int id)
     if (m_iconIndex > 0) {
         if (TCvRes* resources = TCvRes::instance()) {
             QIcon icon;
-            if (resources->LoadIcon(icon, m_iconIndex, 16) && !icon.isNull())
+            if (resources->LoadIcon(icon, m_iconIndex, 16) && !icon.isNull()) {
+                m_commandIcon = icon;
                 setWindowIcon(icon);
+            }
         }
     }
     CommandIdChanged();
+}
+
+corvelian::CvHandle TCvForm::IconHandle() const
+{
+    return m_commandIcon.isNull() ? 0 : corvelian::CvHandle(&m_commandIcon);
 }
 
 void TCvForm::SetCommandText(const QString&) {}

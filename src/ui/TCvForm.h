@@ -7,6 +7,10 @@
 
 #include "shell/ModuleForm.h"
 
+#include <corvelian/Types.h>
+
+#include <QIcon>
+
 namespace cv::ui {
 
 class TCvForm : public TCvBaseForm, public shell::ModuleForm {
@@ -17,6 +21,10 @@ public:
 
     int CommandId() const { return m_commandId; }
     int IconIndex() const { return m_iconIndex; }
+    // The command's icon as the host's notices carry it: the address of the
+    // form's QIcon, valid while the form lives (host and module share one Qt);
+    // 0 when the command has no icon of its own.
+    corvelian::CvHandle IconHandle() const;
 
     void SetCommandId(int id) override;
     void SetCommandText(const QString& text) override;
@@ -40,11 +48,12 @@ protected:
     void FirstShow() override;
     // Every close ends here (close() rejects); a non-modal form frees itself.
     void done(int result) override;
-    void writeFormLog(const QString& title) const;
+    void writeFormLog(const QString& title);
 
 private:
     int m_commandId = 0;
     int m_iconIndex = 0;
+    QIcon m_commandIcon;
 };
 
 } // namespace cv::ui

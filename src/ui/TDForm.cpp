@@ -1,5 +1,7 @@
 #include "TDForm.h"
 
+#include "HandlerGuard.h"
+
 #include "platform/abi/Exception.h"
 #include "shell/TCvApplication.h"
 
@@ -31,8 +33,13 @@ void TDForm::done(int result)
             ValidateClose(accept);
         } catch (const Exception& e) {
             accept = false;
-            if (auto* app = shell::TCvApplication::instance(); app && app->HostBound())
-                app->ShowMessage(e.message(), 16, 0, 0);
+            RunHandler(this, [&] {
+                if (auto* app = shell::TCvApplication::instance(); app && app->HostBound())
+                    app->ShowMessage(e.message(), 16, 0, 0);
+            });
+        } catch (...) {
+            accept = false;
+            ReportHandlerError(this, std::current_exception());
         }
         if (!accept)
             return;

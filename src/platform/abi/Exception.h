@@ -44,4 +44,19 @@ public:
     }
 };
 
+// The text of any exception: the message of ours, what() of a standard one.
+inline QString ErrorText(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("未知错误.");
+}
+
 } // namespace cv
