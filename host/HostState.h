@@ -7,6 +7,7 @@
 #include "HostLog.h"
 
 #include "platform/abi/ComPtr.h"
+#include "platform/abi/Exception.h"
 
 #include <corvelian/Interfaces.h>
 
@@ -63,6 +64,16 @@ struct HostState {
     std::function<QString(int number)> scriptSource;
     // Creates the host's XML documents; without one, creating fails.
     std::function<ComPtr<corvelian::ICVXMLDocument>()> xmlDocumentFactory;
+
+    // A host that refuses calls: answers whether the operation ("NotifyForm",
+    // "WriteLog", "GetSystemInfo") fails, given its detail (a log entry's title).
+    std::function<bool(const QString& operation, const QString& detail)> refuseCall;
+    void failIfRefused(const char* operation, const QString& detail = QString()) const
+    {
+        const QString name = QLatin1String(operation);
+        if (refuseCall && refuseCall(name, detail))
+            throw Exception(QStringLiteral("主程序拒绝了调用 %1.").arg(name));
+    }
 
     ComPtr<corvelian::ICVUnknown> connectionObject;
     ComPtr<corvelian::ICVUnknown> secondConnection;

@@ -170,6 +170,7 @@ CvStatus CV_CALL SystemLibrary::WriteLog(std::int32_t level, const char16_t* app
                                          const char16_t* text)
 {
     return call([&] {
+        m_state->failIfRefused("WriteLog", fromWideZ(title));
         m_state->log.append(
             {level, fromWideZ(appName), fromWideZ(source), fromWideZ(title), fromWideZ(text)});
     });

@@ -5,6 +5,7 @@
 #include "host/demo/DemoDatabase.h"
 #include "host/resources/HostResourceModule.h"
 #include "host/resources/StandardResources.h"
+#include "host/services/HostPrivileges.h"
 #include "host/services/HostServices.h"
 #include "host/system/ScriptStore.h"
 #include "host/system/SystemPackage.h"
@@ -12,6 +13,8 @@
 
 #include "platform/abi/Exception.h"
 #include "platform/abi/WideString.h"
+
+#include <corvelian/Protocol.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +34,10 @@ HostRuntime::HostRuntime(const HostOptions& options)
     HostState& state = m_host.state();
     HostDatabase::install(state, m_database);
     state.config.connectionMode = options.connectionMode;
-    state.config.tempPath = QDir::tempPath() + QLatin1Char('/');
+    if (!m_tempDir.isValid())
+        throw Exception(
+            QStringLiteral("Cannot create a temporary folder: %1").arg(m_tempDir.errorString()));
+    state.config.tempPath = m_tempDir.path() + QLatin1Char('/');
     state.scriptSource = [db = m_database](int number) { return scriptBody(*db, number); };
     state.xmlDocumentFactory = [] { return ComPtr<ICVXMLDocument>::adopt(createXmlDocument()); };
     state.resourceModule =
@@ -112,6 +118,31 @@ QString HostRuntime::lastError() const
     return text.toQString();
 }
 
+bool HostRuntime::commandGranted(int command)
+{
+    WideString name;
+    if (!m_extension || !CvSucceeded(m_extension->GetName(name.put())))
+        return false;
+    try {
+        return commandGrantedTo(*m_database, m_host.config().userId, command, name.toQString());
+    } catch (const Exception&) {
+        return false; // a grant that cannot be read is not held
+    }
+}
+
+HostRuntime::ExecResult HostRuntime::refuseCommand(int command)
+{
+    const HostConfig& config = m_host.config();
+    ExecResult out;
+    out.result = ResultFailed;
+    out.lastError =
+        QStringLiteral("用户[%1]没有权限打开命令[%2].").arg(config.userName).arg(command);
+    m_host.state().log.append({LogFailure, QStringLiteral("corvelian-host"),
+                               QStringLiteral("命令权限"), QStringLiteral("拒绝打开命令"),
+                               out.lastError});
+    return out;
+}
+
 HostRuntime::ExecResult HostRuntime::execute(const ExecRequest& request)
 {
     ExecResult out;
@@ -119,6 +150,8 @@ HostRuntime::ExecResult HostRuntime::execute(const ExecRequest& request)
         out.status = CV_E_POINTER;
         return out;
     }
+    if (request.code > 0 && !commandGranted(request.code))
+        return refuseCommand(request.code);
     WideString text(request.text);
     std::int32_t result = 0;
     out.status = m_extension->Execute(request.code, request.param, text.inOut(), &result);

@@ -10,6 +10,9 @@
 #include "host/ReferenceHost.h"
 #include "host/services/HostServices.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <memory>
 #include <optional>
 
@@ -42,7 +45,11 @@ public:
         QString lastError;
         corvelian::CvStatus status = corvelian::CV_OK;
     };
+    // Runs an Execute code. A command (a positive code) the signed-in user
+    // holds no grant for under the module's application name is refused
+    // without reaching the module, with the reason in the host log.
     ExecResult execute(const ExecRequest& request);
+    bool commandGranted(int command);
     bool initialized() const;
     QString lastError() const;
 
@@ -51,7 +58,11 @@ public:
 
 private:
     void openDatabase(const HostOptions& options);
+    ExecResult refuseCommand(int command);
 
+    // The host's temporary folder: private to this process (mode 0700) and
+    // removed with it, so no other user can plant or read its files.
+    QTemporaryDir m_tempDir{QDir::tempPath() + QStringLiteral("/corvelian-host-XXXXXX")};
     ReferenceHost m_host;
     std::shared_ptr<HostDatabase> m_database;
     std::unique_ptr<ModuleLoader> m_loader;

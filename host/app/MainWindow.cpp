@@ -133,7 +133,13 @@ void MainWindow::loadCommands()
 {
     m_commandMenu->clear();
     const HostRuntime::ExecResult list = m_runtime.execute({int(ExecuteCode::FormList), 0, QString()});
-    m_commands = list.result == ResultDone ? parseFormList(list.text) : std::vector<CommandEntry>{};
+    m_commands.clear();
+    // The menu lists what the signed-in user may open.
+    if (list.result == ResultDone)
+        for (const CommandEntry& command : parseFormList(list.text))
+            if (command.formClass == QLatin1String("Separator") ||
+                m_runtime.commandGranted(command.id))
+                m_commands.push_back(command);
     for (const CommandEntry& command : m_commands) {
         if (command.formClass == QLatin1String("Separator")) {
             m_commandMenu->addSeparator();

@@ -1,6 +1,7 @@
 // corvelian-host: the reference host. Loads the module library, hands it the
 // host's application interface and drives it through Execute codes, in a
 // main window or headless.
+#include "GuardedApplication.h"
 #include "HeadlessRunner.h"
 #include "HostOptions.h"
 #include "HostRuntime.h"
@@ -9,10 +10,13 @@
 
 #include "platform/abi/Exception.h"
 
+#include <corvelian/Protocol.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdlib>
@@ -90,6 +94,33 @@ int runGui(HostRuntime& runtime, const HostOptions& options)
     return QApplication::exec();
 }
 
+// What reaches the event loop despite the module's own guards goes into the
+// host log, and in front of the user when there is one, while the runtime
+// lives.
+class UnhandledErrorReport {
+public:
+    UnhandledErrorReport(GuardedApplication& app, HostRuntime& runtime, bool headless) : m_app(app)
+    {
+        app.setErrorHandler([&runtime, headless](const QString& text) {
+            runtime.host().state().log.append(
+                {corvelian::LogFailure, QStringLiteral("corvelian-host"),
+                 QStringLiteral("事件循环"), QStringLiteral("未处理的错误"), text});
+            if (headless)
+                std::cerr << jsonObject({{QStringLiteral("unhandled"), text}}).toStdString()
+                          << '\n';
+            else
+                QMessageBox::critical(QApplication::activeWindow(),
+                                      QApplication::applicationDisplayName(), text);
+        });
+    }
+    ~UnhandledErrorReport() { m_app.setErrorHandler({}); }
+    UnhandledErrorReport(const UnhandledErrorReport&) = delete;
+    UnhandledErrorReport& operator=(const UnhandledErrorReport&) = delete;
+
+private:
+    GuardedApplication& m_app;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,7 +128,7 @@ int main(int argc, char** argv)
     const bool headless = hasArgument(argc, argv, "--headless");
     if ((headless || !hasDisplay()) && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvelian-host"));
     useChineseFont();
     try {
@@ -105,13 +136,14 @@ int main(int argc, char** argv)
         if (options.modulePath.isEmpty())
             options.modulePath = HostRuntime::defaultModulePath();
         HostRuntime runtime(options);
+        const UnhandledErrorReport report(app, runtime, headless);
         if (headless && options.screenshotDir.isEmpty()) {
             QTextStream out(stdout);
             return runHeadless(runtime, options, out);
         }
         return runGui(runtime, options);
-    } catch (const Exception& e) {
-        std::cerr << e.message().toStdString() << std::endl;
+    } catch (...) {
+        std::cerr << ErrorText(std::current_exception()).toStdString() << std::endl;
         return 2;
     }
 }

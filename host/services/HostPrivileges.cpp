@@ -9,6 +9,24 @@ namespace cv::host {
 
 using namespace corvelian;
 
+namespace {
+const QString kCommandGrant =
+    QStringLiteral("SELECT 1 FROM cv_grants WHERE employee_id = :user AND command = :value "
+                   "AND action IS NULL AND application = :application COLLATE NOCASE");
+} // namespace
+
+bool commandGrantedTo(HostDatabase& database, int employee, int command, const QString& application)
+{
+    const QueryResult rows = runBoundQuery(database, kCommandGrant, [&](const QString& name) {
+        if (name.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0)
+            return QVariant(employee);
+        if (name.compare(QLatin1String("application"), Qt::CaseInsensitive) == 0)
+            return QVariant(application);
+        return QVariant(command);
+    });
+    return !rows.rows.empty();
+}
+
 void* HostPrivileges::findInterface(const CvGuid& iid)
 {
     if (iid == ICVInterface::iid())
@@ -53,12 +71,15 @@ std::int32_t HostPrivileges::exists(const QString& sql, const QVariant& value)
     return found ? 1 : 0;
 }
 
-std::int32_t CV_CALL HostPrivileges::CheckCommand(std::int32_t command, const char16_t*,
+std::int32_t CV_CALL HostPrivileges::CheckCommand(std::int32_t command, const char16_t* appName,
                                                   std::int32_t)
 {
-    return exists(QStringLiteral("SELECT 1 FROM cv_grants WHERE employee_id = :user "
-                                 "AND command = :value AND action IS NULL"),
-                  command);
+    bool granted = false;
+    guardHostCall(m_lastError, [&] {
+        const int user = m_context->userId ? m_context->userId() : 0;
+        granted = commandGrantedTo(*m_context->database, user, command, fromWideZ(appName));
+    });
+    return granted ? 1 : 0;
 }
 
 std::int32_t CV_CALL HostPrivileges::IsAllowed(const char16_t* actionName)

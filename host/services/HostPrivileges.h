@@ -1,8 +1,8 @@
 // The host's privileges (ICVPrivileges) for the logged-in employee, from
-// cv_grants(employee_id, command, action): a row with no action grants the
-// command; a row with an action grants that named action. An action is
-// defined when any employee holds it. The demo database keeps the grants of
-// one module, so CheckCommand does not look at the application name.
+// cv_grants(employee_id, command, action, application): a row with no action
+// grants the command; a row with an action grants that named action. An
+// action is defined when any employee holds it. A command grant holds for
+// the application (the module's package name) it is granted under.
 #pragma once
 
 #include "ServiceContext.h"
@@ -12,6 +12,13 @@
 #include <memory>
 
 namespace cv::host {
+
+class HostDatabase;
+
+// Whether employee holds the grant for command under application (compared
+// without regard to case). Throws cv::Exception when the grants cannot be read.
+bool commandGrantedTo(HostDatabase& database, int employee, int command,
+                      const QString& application);
 
 class HostPrivileges : public ComObject<corvelian::ICVPrivileges> {
 public:

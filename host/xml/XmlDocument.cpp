@@ -6,7 +6,11 @@
 #include "XmlNode.h"
 #include "XmlText.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +20,36 @@ namespace cv::host {
 using namespace corvelian;
 
 namespace {
+
+bool writeAll(int fd, const std::string& text)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += std::size_t(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Readers of the file see the old document or the new one, never a part;
+// the file is readable by its owner only.
+void writeFileAtomically(const std::string& name, const std::string& text)
+{
+    std::string temporary = name + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw XmlError("无法写入文件 \"" + name + "\"");
+    const bool written = writeAll(fd, text);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), name.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw XmlError("无法写入文件 \"" + name + "\"");
+    }
+}
 
 // "/Root/VDZ1" and "Root/VDZ1" give {"Root", "VDZ1"}.
 std::vector<std::string_view> splitPath(std::string_view path)
@@ -117,11 +151,7 @@ CvStatus XmlDocument::SaveToFile(const char16_t* fileName)
             throw XmlError("文档没有根元素，无法保存");
         std::string text(kFileDeclaration);
         appendXml(text, m_tree);
-        std::ofstream file(name, std::ios::binary | std::ios::trunc);
-        file.write(text.data(), std::streamsize(text.size()));
-        file.close();
-        if (!file)
-            throw XmlError("无法写入文件 \"" + name + "\"");
+        writeFileAtomically(name, text);
         return CV_OK;
     });
 }

@@ -10,6 +10,7 @@
 #include "platform/abi/WideString.h"
 #include "platform/text/Cp936.h"
 #include "platform/text/Hex.h"
+#include "platform/widgets/WaitCursor.h"
 
 namespace cv::data {
 
@@ -128,6 +129,7 @@ void Report_Query::FillDataSet(DataSet dataSet, const QString& answer)
 
 void Report_Query::PrepareScriptQuery(db::Query& query, const QString& answer)
 {
+    const widgets::WaitCursorScope busy;
     const text::NameValueList lines = text::NameValueList::fromText(answer);
     query.setSql(statementOf(lines));
     AssignParams(query, lines, true);

@@ -8,6 +8,7 @@
 #include "platform/abi/ComPtr.h"
 #include "platform/abi/Exception.h"
 #include "platform/text/FormatSettings.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <corvelian/Interfaces.h>
 
@@ -304,6 +305,7 @@ void TCoreDM::RollbackTransaction()
 
 void TCoreDM::OpenSQLToTable(MemTable& table, const QString& statement, const LoadOptions& options)
 {
+    const widgets::WaitCursorScope busy;
     std::unique_ptr<db::Query> query = NewQuery(false);
     query->setSql(statement);
     ExecDataSet(*query, {.open = true, .rollbackOnError = false, .direct = options.direct});
@@ -333,6 +335,7 @@ QString TCoreDM::GetScriptText(int number) const
 
 void ExecDataSet(db::Query& query, const ExecOptions& options)
 {
+    const widgets::WaitCursorScope busy;
     TCoreDM* dm = CoreDM();
     QueryStateGuard guard(query);
     if (dm)

@@ -44,16 +44,12 @@ CV_EXPORT void CV_CALL CreateInstance(corvelian::ICVExtention** extension,
     try {
         const ComPtr<corvelian::ICvApplication> hostReference(host);
         shell::CvApp().BindHost(hostReference.get());
-        shell::TCasePackage* package = library::CreateCasePackage();
-        if (extension) {
-            *extension = package;
-            package->AddRef();
-        } else {
-            package->AddRef();
-            package->Release();
-        }
+        ComPtr<shell::TCasePackage> package = library::CreateCasePackage();
+        if (extension)
+            *extension = package.detach();
     } catch (...) {
-        // Nothing may cross the boundary; the host sees no extension.
+        // Only binding can get here (the package records its own failures);
+        // nothing may cross the boundary, and the host sees no extension.
         if (extension)
             *extension = nullptr;
     }

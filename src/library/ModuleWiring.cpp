@@ -2,6 +2,8 @@
 
 #include "modules/ModuleCommands.h"
 
+#include "platform/abi/Exception.h"
+
 #include "data/TCoreDM.h"
 #include "library/CorePackageServices.h"
 #include "services/ServiceStages.h"
@@ -43,13 +45,17 @@ void UnwireModule()
     ui::ReleaseRootLookAndFeel();
 }
 
-shell::TCasePackage* CreateCasePackage()
+ComPtr<shell::TCasePackage> CreateCasePackage()
 {
-    auto* package = shell::TCVExtentionAdapter::Create<shell::TCasePackage>(
+    ComPtr<shell::TCasePackage> package(shell::TCVExtentionAdapter::Create<shell::TCasePackage>(
         QStringLiteral("CV.DoctorMedicationApply"), 130, QStringLiteral("Corvelian"),
-        std::make_shared<CorePackageServices>());
-    shell::SetCasePackage(package);
-    modules::RegisterCommands(*package);
+        std::make_shared<CorePackageServices>()));
+    shell::SetCasePackage(package.get());
+    try {
+        modules::RegisterCommands(*package);
+    } catch (...) {
+        package->SetError(corvelian::ResultFailed, ErrorText(std::current_exception()));
+    }
     return package;
 }
 

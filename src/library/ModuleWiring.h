@@ -2,6 +2,8 @@
 // the library entry and in-process tests wire the module the same way.
 #pragma once
 
+#include "platform/abi/ComPtr.h"
+
 #include <QString>
 
 namespace cv::shell {
@@ -19,7 +21,8 @@ void WireModule(shell::TCvApplication& app);
 void UnwireModule();
 
 // CreateInstance's extension: the form package with the three commands,
-// bound to the facade's host. The caller owns the one reference it holds.
-shell::TCasePackage* CreateCasePackage();
+// bound to the facade's host. A failure to register the commands is the
+// package's error text, as a failed construction is; nothing throws.
+ComPtr<shell::TCasePackage> CreateCasePackage();
 
 } // namespace cv::library

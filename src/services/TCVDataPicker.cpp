@@ -1,8 +1,7 @@
 #include "TCVDataPicker.h"
 
 #include "ui/appearance/CoreAppearance.h"
-
-#include "TCVEditStyle.h"
+#include "ui/appearance/TCVEditStyle.h"
 
 #include "data/TCoreDM.h"
 #include "shell/TCVParamsAdapter.h"
@@ -49,7 +48,7 @@ QColor focusedBorderColor()
 // the editor returns to its defaults afterwards, also when showing fails.
 class SearchStyle {
 public:
-    explicit SearchStyle(const QObject* control) : m_style(TCVEditStyle::Of(control))
+    explicit SearchStyle(const QObject* control) : m_style(ui::TCVEditStyle::Of(control))
     {
         if (!m_style)
             return;
@@ -66,7 +65,7 @@ public:
     SearchStyle& operator=(const SearchStyle&) = delete;
 
 private:
-    TCVEditStyle* m_style;
+    ui::TCVEditStyle* m_style;
 };
 
 CvHandle ownerWindow(QObject* control)

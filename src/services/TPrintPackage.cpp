@@ -105,6 +105,20 @@ void TPrintPackage::Restart()
     checkHost(m_print->Restart(), m_print.get());
 }
 
+namespace {
+// A format list the host's script answers without one of its columns is
+// refused by name rather than read at a column that is not there.
+int requireFormatColumn(const db::RecordSet& rows, QStringView column)
+{
+    const int index = rows.columnIndex(column);
+    if (index < 0)
+        throw Exception(QStringLiteral("报表格式列表缺少列\"%1\"（脚本%2）。")
+                            .arg(column)
+                            .arg(kFormatListScript));
+    return index;
+}
+} // namespace
+
 int TPrintPackage::FillFormatList(ImageComboItems items, const QString& reportCode) const
 {
     int defaultId = 0;
@@ -116,13 +130,13 @@ int TPrintPackage::FillFormatList(ImageComboItems items, const QString& reportCo
     query->setSql(shell::CvApp().FormatScript(kFormatListScript, std::span(&code, 1)));
     query->open();
     db::RecordSet& rows = query->records();
-    const int name = rows.columnIndex(u"Name");
-    const int id = rows.columnIndex(u"id");
-    const int isDefault = rows.columnIndex(u"xDefault");
+    const int name = requireFormatColumn(rows, u"Name");
+    const int id = requireFormatColumn(rows, u"id");
+    const int isDefault = requireFormatColumn(rows, u"xDefault");
     for (; !rows.atEnd(); rows.next()) {
         const int value = rows.value(id).toInt();
         items.Add(rows.value(name).toString(), value);
-        if (isDefault >= 0 && rows.value(isDefault).toInt() == 1)
+        if (rows.value(isDefault).toInt() == 1)
             defaultId = value;
     }
     return defaultId;

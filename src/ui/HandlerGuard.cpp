@@ -61,15 +61,28 @@ void ShowHandlerError(QWidget* window, const QString& text) noexcept
     delete box.data();
 }
 
+void LogHandlerError(QWidget* window, std::exception_ptr error) noexcept
+{
+    if (!error || isSilentAbort(error))
+        return;
+    try {
+        if (auto* app = shell::TCvApplication::instance())
+            app->WriteLogQuietly(corvelian::LogFailure, sourceOf(window),
+                                 QStringLiteral("事件处理错误"), ErrorText(error));
+    } catch (...) {
+        // Out of memory for the text: nothing left to log with.
+    }
+}
+
 void ReportHandlerError(QWidget* window, std::exception_ptr error) noexcept
 {
     if (!error || isSilentAbort(error))
         return;
-    const QString text = ErrorText(error);
-    if (auto* app = shell::TCvApplication::instance())
-        app->WriteLogQuietly(corvelian::LogFailure, sourceOf(window),
-                             QStringLiteral("事件处理错误"), text);
-    ShowHandlerError(window, text);
+    LogHandlerError(window, error);
+    try {
+        ShowHandlerError(window, ErrorText(error));
+    } catch (...) {
+    }
 }
 
 } // namespace cv::ui

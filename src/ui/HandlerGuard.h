@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 class QWidget;
@@ -18,7 +19,9 @@ namespace cv::ui {
 
 // The default error display; never throws.
 void ShowHandlerError(QWidget* window, const QString& text) noexcept;
-// Logs and shows the exception in flight (call from a catch block); never throws.
+// Logs the error to the host (when the host takes it); never throws.
+void LogHandlerError(QWidget* window, std::exception_ptr error) noexcept;
+// Logs and shows the error; never throws. The silent abort does neither.
 void ReportHandlerError(QWidget* window, std::exception_ptr error) noexcept;
 
 // Runs handler; nothing escapes. Answers false when the handler failed.
@@ -34,15 +37,21 @@ template <class Handler> bool RunHandler(QWidget* window, Handler&& handler) noe
 }
 
 // connect() whose slot runs inside RunHandler on behalf of window (the
-// receiver: the connection ends with it).
+// receiver: the connection ends with it). The handler takes the signal's
+// arguments or none.
 template <class Sender, class Signal, class Window, class Handler>
 QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Window* window,
                                        Handler handler)
 {
-    return QObject::connect(sender, signal, window,
-                            [window, handler = std::move(handler)](auto&&... args) {
-                                RunHandler(window, [&] { handler(args...); });
-                            });
+    return QObject::connect(
+        sender, signal, window, [window, handler = std::move(handler)](auto&&... args) {
+            RunHandler(window, [&] {
+                if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
+                    handler(args...);
+                else
+                    handler();
+            });
+        });
 }
 
 } // namespace cv::ui

@@ -23,8 +23,15 @@ shell::TCvApplication* boundApp()
 TCForm::TCForm(QWidget* parent) : TCvForm(parent)
 {
     SetShowSizeGrip(false);
-    ConnectHandler(qApp, &QApplication::focusChanged, this,
-                   [this](QWidget* from, QWidget* to) { FocusChanged(from, to); });
+    m_focusConnection =
+        ConnectHandler(qApp, &QApplication::focusChanged, this,
+                       [this](QWidget* from, QWidget* to) { FocusChanged(from, to); });
+}
+
+// Destroying the children moves the focus; the form is no TCForm by then.
+TCForm::~TCForm()
+{
+    QObject::disconnect(m_focusConnection);
 }
 
 // With form mode 2 the host leaves module forms where they are: no
@@ -40,15 +47,19 @@ corvelian::CvHandle TCForm::HostHandle()
     return corvelian::CvHandle(winId());
 }
 
-void TCForm::NotifyHost(int kind)
+void TCForm::NotifyHost(int kind, corvelian::CvHandle handle) noexcept
 {
-    auto* app = boundApp();
-    if (!app)
-        return;
-    if (kind == corvelian::FormShown)
-        app->NotifyForm(kind, HostHandle(), IconHandle(), windowTitle());
-    else
-        app->NotifyForm(kind, HostHandle());
+    try {
+        auto* app = boundApp();
+        if (!app)
+            return;
+        if (kind == corvelian::FormShown)
+            app->NotifyForm(kind, handle, IconHandle(), windowTitle());
+        else
+            app->NotifyForm(kind, handle);
+    } catch (...) {
+        ReportHostRefusal(std::current_exception());
+    }
 }
 
 // The form is placed first, so that every notice carries the handle the
@@ -58,9 +69,13 @@ void TCForm::FirstShow()
     TCvForm::FirstShow();
     if (IsShowingModal() || !boundApp())
         return;
-    if (HostPlacesForms())
-        EmbedInHost();
-    NotifyHost(corvelian::FormShown);
+    try {
+        if (HostPlacesForms())
+            EmbedInHost();
+    } catch (...) {
+        ReportHostRefusal(std::current_exception()); // the form stays a window of its own
+    }
+    NotifyHost(corvelian::FormShown, HostHandle());
 }
 
 // Makes the form a child of the host's client window, as the host's main
@@ -75,6 +90,8 @@ void TCForm::EmbedInHost()
     setWindowState(windowState() & ~Qt::WindowMinimized & ~Qt::WindowMaximized);
     setParent(client, Qt::Widget);
     setGeometry(client->rect());
+    // No window title reaches assistive technology for a child widget.
+    setAccessibleName(windowTitle());
     show();
 }
 
@@ -86,11 +103,12 @@ void TCForm::done(int result)
     TCvForm::done(result);
     if (modal || !handle)
         return;
-    RunHandler(this, [&] {
-        if (auto* app = boundApp())
-            app->NotifyForm(corvelian::FormClosed, handle);
-    });
-    RunHandler(this, [this] { ActivateHostMainWindow(); });
+    NotifyHost(corvelian::FormClosed, handle);
+    try {
+        ActivateHostMainWindow();
+    } catch (...) {
+        ReportHostRefusal(std::current_exception());
+    }
 }
 
 void TCForm::ActivateHostMainWindow()
@@ -117,7 +135,10 @@ void TCForm::changeEvent(QEvent* event)
 
 void TCForm::FocusChanged(QWidget* from, QWidget* to)
 {
-    if (isWindow() || !to || !isAncestorOf(to) || (from && (from == this || isAncestorOf(from))))
+    const auto inside = [this](const QWidget* widget) {
+        return widget && (widget == this || isAncestorOf(widget));
+    };
+    if (isWindow() || !inside(to) || inside(from))
         return;
     Activated();
 }
@@ -126,7 +147,7 @@ void TCForm::Activated()
 {
     NoteActivated();
     if (!IsShowingModal())
-        NotifyHost(corvelian::FormActivated);
+        NotifyHost(corvelian::FormActivated, HostHandle());
 }
 
 void TCForm::customEvent(QEvent* event)

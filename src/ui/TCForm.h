@@ -12,6 +12,7 @@ class TCForm : public TCvForm {
     Q_OBJECT
 public:
     explicit TCForm(QWidget* parent = nullptr);
+    ~TCForm() override;
 
     // The handle the host knows the form by: its window once it is placed
     // in the host (embedding replaces the window the form was created with).
@@ -29,11 +30,14 @@ protected:
 private:
     void EmbedInHost();
     bool HostPlacesForms() const;
-    void NotifyHost(int kind);
+    // A refused notice is the host's problem, not the form's: reported once.
+    void NotifyHost(int kind, corvelian::CvHandle handle) noexcept;
     // An embedded form gets no window activation: focus entering it is its activation.
     void FocusChanged(QWidget* from, QWidget* to);
     void Activated();
     void ActivateHostMainWindow();
+
+    QMetaObject::Connection m_focusConnection;
 };
 
 } // namespace cv::ui

@@ -5,7 +5,10 @@
 
 #include "shell/TCasePackage.h"
 #include "shell/TCvApplication.h"
+
 #include <corvelian/Protocol.h>
+
+#include <utility>
 
 namespace cv::ui {
 
@@ -28,10 +31,20 @@ void TCvForm::CompleteConstruction()
 // A log the host refuses is told to the user; the form goes on with its life.
 void TCvForm::writeFormLog(const QString& title)
 {
-    RunHandler(this, [&] {
+    try {
         if (auto* app = shell::TCvApplication::instance())
             app->WriteLog(corvelian::LogDetail, shell::FormClassName(this), title, windowTitle());
-    });
+    } catch (...) {
+        ReportHostRefusal(std::current_exception());
+    }
+}
+
+void TCvForm::ReportHostRefusal(std::exception_ptr error) noexcept
+{
+    if (std::exchange(m_hostRefusalShown, true))
+        LogHandlerError(this, error);
+    else
+        ReportHandlerError(this, error);
 }
 
 void TCvForm::SetCommandId(int id)

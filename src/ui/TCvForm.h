@@ -11,6 +11,8 @@
 
 #include <QIcon>
 
+#include <exception>
+
 namespace cv::ui {
 
 class TCvForm : public TCvBaseForm, public shell::ModuleForm {
@@ -49,8 +51,13 @@ protected:
     // Every close ends here (close() rejects); a non-modal form frees itself.
     void done(int result) override;
     void writeFormLog(const QString& title);
+    // A host call of the form's own (a notice, a log entry) that failed. The
+    // user is told once per form and the host log gets every one: a box
+    // activates the form again, and a refusing host must not make that a loop.
+    void ReportHostRefusal(std::exception_ptr error) noexcept;
 
 private:
+    bool m_hostRefusalShown = false;
     int m_commandId = 0;
     int m_iconIndex = 0;
     QIcon m_commandIcon;

@@ -6,6 +6,7 @@
 
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -67,6 +68,14 @@ TCvRes::TCvRes()
     checkHost(library->GetResourceModule(module.put()), library);
     m_module = module.as<ICVResourceModule>();
     m_busyCursor = loadBusyCursor();
+    if (m_busyCursor)
+        widgets::InstallWaitCursor(*m_busyCursor);
+}
+
+TCvRes::~TCvRes()
+{
+    if (m_busyCursor)
+        widgets::ResetWaitCursor();
 }
 
 TCvRes* TCvRes::instance()
@@ -177,9 +186,7 @@ void CvResStage(std::uint8_t stage)
 
 QCursor busyCursor()
 {
-    if (g_instance && g_instance->BusyCursor())
-        return *g_instance->BusyCursor();
-    return QCursor(Qt::WaitCursor);
+    return widgets::WaitCursor();
 }
 
 } // namespace cv::ui

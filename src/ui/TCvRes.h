@@ -23,6 +23,8 @@ public:
     // Binds the host's resource module and installs its busy cursor when the
     // facade has a system library; otherwise stays empty.
     TCvRes();
+    // Gives the wait cursor back to the hourglass.
+    ~TCvRes();
     TCvRes(const TCvRes&) = delete;
     TCvRes& operator=(const TCvRes&) = delete;
 

@@ -436,7 +436,9 @@ int ShowMsgBoxPicture(const QString& text, const QString& details, const QString
     box.SetStyle(style);
     box.SetPicture(picture);
     if (shell::TCvApplication* app = shell::TCvApplication::instance())
-        app->WriteLog(corvelian::LogMessageBox, QStringLiteral("消息窗口"), QStringLiteral("对话框"), box.ComposeText());
+        // The user reads the message whether or not the host takes the log.
+        app->WriteLogQuietly(corvelian::LogMessageBox, QStringLiteral("消息窗口"),
+                             QStringLiteral("对话框"), box.ComposeText());
     return box.ShowModal();
 }
 

@@ -2,6 +2,11 @@
 
 #include "platform/abi/Exception.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/WaitCursor.h"
+
+#include <QGuiApplication>
+
+#include <optional>
 
 using namespace cv;
 using namespace cv::data;
@@ -68,6 +73,59 @@ TEST_F(CoreDMTest, AnOpenTransactionIsRolledBackAfterAFailure)
     EXPECT_EQ(table.recordCount(), 0);
     EXPECT_NO_THROW(dm.RunStatement(nullptr, QStringLiteral("BEGIN"), true));
     dm.RollbackTransaction();
+}
+
+// A host that stops taking log entries once a statement has failed: the
+// rollback still runs and the caller reads the database's error.
+TEST_F(CoreDMTest, ARefusedLogOnTheFailurePathNeitherSkipsTheRollbackNorHidesTheError)
+{
+    TCoreDM& dm = startCoreDM();
+    hostSql(QStringLiteral("CREATE TABLE T (A INT)"));
+    dm.RunStatement(nullptr, QStringLiteral("BEGIN"), true);
+    dm.RunStatement(nullptr, QStringLiteral("INSERT INTO T VALUES (1)"), true);
+    bool failed = false;
+    host.state().refuseCall = [&failed](const QString& operation, const QString& title) {
+        failed = failed || title == QStringLiteral("SQL执行失败");
+        return failed && operation == QStringLiteral("WriteLog");
+    };
+    try {
+        dm.RunStatement(nullptr, QStringLiteral("INSERT INTO T VALUES ('x', 2)"), true);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.code(), db::kStatementError);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("values were supplied"))) << e.what();
+    }
+    EXPECT_TRUE(failed);
+    host.state().refuseCall = nullptr;
+    EXPECT_TRUE(database->run(QStringLiteral("SELECT * FROM T")).rows.empty());
+    EXPECT_NO_THROW(dm.RunStatement(nullptr, QStringLiteral("BEGIN"), true)); // none left open
+    dm.RollbackTransaction();
+}
+
+TEST_F(CoreDMTest, StatementsShowTheModulesWaitCursorWhileTheyRun)
+{
+    TCoreDM& dm = startCoreDM();
+    widgets::InstallWaitCursor(QCursor(Qt::BusyCursor));
+    std::optional<Qt::CursorShape> during;
+    host.state().refuseCall = [&during](const QString&, const QString& title) {
+        if (title == QStringLiteral("SQL执行") && QGuiApplication::overrideCursor())
+            during = QGuiApplication::overrideCursor()->shape();
+        return false;
+    };
+    MemTable table;
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT 1 AS A"));
+    widgets::ResetWaitCursor();
+    EXPECT_EQ(during, Qt::BusyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CoreDMTest, QueriesCarryTheConnectionsTimeOutOnlyThroughNewQuery)
+{
+    TCoreDM& dm = startCoreDM();
+    dm.ADOConnection1().setCommandTimeout(7);
+    EXPECT_EQ(dm.NewQuery(false)->commandTimeout(), 7);
+    // What a script query is: a plain query on the connection.
+    EXPECT_EQ(db::Query(&dm.ADOConnection1(), true).commandTimeout(), 30);
 }
 
 TEST_F(CoreDMTest, AProcedureThatFailsHalfwayLeavesNothing)

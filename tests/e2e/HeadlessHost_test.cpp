@@ -120,8 +120,9 @@ TEST_F(HeadlessHostTest, OpenFormsAndSimpleCodes)
 
     EXPECT_EQ(run.exec(-10)[QStringLiteral("text")].toString(), QStringLiteral("130"));
     EXPECT_EQ(run.exec(9)[QStringLiteral("result")].toInt(), 3);
+    // A command nobody holds a grant for never reaches the module.
     EXPECT_EQ(run.exec(9)[QStringLiteral("lastError")].toString(),
-              QStringLiteral("命令(9)不存在或没有注册窗口"));
+              QStringLiteral("用户[张伟]没有权限打开命令[9]."));
     EXPECT_EQ(run.exec(-2, 0)[QStringLiteral("result")].toInt(), 1);
     EXPECT_EQ(run.exec(-2, 1)[QStringLiteral("result")].toInt(), 1);
 }
@@ -141,6 +142,25 @@ TEST_F(HeadlessHostTest, ReleasingWithOpenFormsClosesThemAndLogsWhatIsLeft)
         if (line.contains(QStringLiteral("releaseInstance")))
             releaseLine = line[QStringLiteral("releaseInstance")].toInt() == 0;
     EXPECT_TRUE(releaseLine);
+}
+
+TEST_F(HeadlessHostTest, ACommandWithoutTheUsersGrantIsRefusedAndLogged)
+{
+    // 1002 is a doctor: applications yes, the pharmacists' audit no.
+    const HostRun run =
+        host(execs({"3", "1", "-3"})
+             << QStringLiteral("--user") << QStringLiteral("1002") << QStringLiteral("--log"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.exec(3)[QStringLiteral("result")].toInt(), 3);
+    EXPECT_EQ(run.exec(3)[QStringLiteral("lastError")].toString(),
+              QStringLiteral("用户[李娜]没有权限打开命令[3]."));
+    EXPECT_EQ(run.exec(1)[QStringLiteral("result")].toInt(), 1);
+    EXPECT_FALSE(run.exec(-3)[QStringLiteral("text")].toString().contains(
+        QStringLiteral("TfrmDoctorRxAudit")));
+    const auto refused = run.logWithTitle(QStringLiteral("拒绝打开命令"));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0][QStringLiteral("text")].toString(),
+              QStringLiteral("用户[李娜]没有权限打开命令[3]."));
 }
 
 TEST_F(HeadlessHostTest, ScriptsAndQueriesOfTheHost)

@@ -53,7 +53,7 @@ protected:
         shell::TCvApplication::createInstance();
         library::WireModule(app());
         app().BindHost(runtime->host().application().get());
-        extension = ComPtr<corvelian::ICVExtention>::adopt(library::CreateCasePackage());
+        extension = ComPtr<corvelian::ICVExtention>(library::CreateCasePackage().get());
     }
 
     shell::TCvApplication& app() { return shell::CvApp(); }

@@ -2,8 +2,8 @@
 
 #include "services/ServiceStages.h"
 #include "services/TCVDataPicker.h"
-#include "services/TCVEditStyle.h"
 #include "services/TPrintPackage.h"
+#include "ui/appearance/TCVEditStyle.h"
 
 #include <QLineEdit>
 
@@ -11,8 +11,8 @@ namespace cv::test {
 namespace {
 
 using services::TCVDataPicker;
-using services::TCVEditStyle;
 using text::FormatArg;
+using ui::TCVEditStyle;
 
 class TCVDataPickerTest : public WrapperFixture {
 protected:

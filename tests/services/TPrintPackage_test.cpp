@@ -150,6 +150,28 @@ TEST_F(TPrintPackageTest, DatabaseErrorPropagatesAndEndsTheUpdate)
     EXPECT_TRUE(column.imageComboItems().empty());
 }
 
+TEST_F(TPrintPackageTest, AFormatListWithoutItsColumnsIsRefusedByName)
+{
+    createFormats();
+    for (const char* column : {"Name", "id", "xDefault"}) {
+        QStringList columns{QStringLiteral("Name"), QStringLiteral("id"),
+                            QStringLiteral("xDefault")};
+        columns.removeOne(QLatin1String(column));
+        host.config().scripts.insert(1485,
+                                     QStringLiteral("SELECT %1 FROM ReportFormats WHERE Code = %s")
+                                         .arg(columns.join(QLatin1Char(','))));
+        widgets::BarImageCombo combo;
+        try {
+            package.FillFormatList(&combo, QStringLiteral("R2"));
+            ADD_FAILURE() << "no error without " << column;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("报表格式列表缺少列\"%1\"（脚本1485）。")
+                                       .arg(QLatin1String(column)));
+        }
+        EXPECT_EQ(combo.count(), 0);
+    }
+}
+
 TEST_F(TPrintPackageTest, VariablesFollowTheNameValueRules)
 {
     package.SetVariable(QStringLiteral("VAF01"), QStringLiteral("9"));

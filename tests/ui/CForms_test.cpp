@@ -93,10 +93,13 @@ TEST_F(CFormsTest, SetCommandIdLooksUpTheIconOnlyForANewId)
     createPackage();
     const QString name = QStringLiteral(".Programs CV.DoctorMedicationApply;1");
     CountingForm form;
+    const qint64 iconBefore = form.windowIcon().cacheKey();
     host.config().settings.insert(name, QStringLiteral("0;0"));
     form.SetCommandId(1);
     EXPECT_EQ(form.changes, 1);
-    EXPECT_TRUE(form.windowIcon().isNull() || form.IconIndex() == 0);
+    EXPECT_EQ(form.IconIndex(), 0);
+    EXPECT_EQ(form.windowIcon().cacheKey(), iconBefore);
+    EXPECT_EQ(form.IconHandle(), 0u);
 
     host.config().settings.insert(name, QStringLiteral("0;1116"));
     form.SetCommandId(1); // the same id: nothing is looked up
@@ -110,6 +113,7 @@ TEST_F(CFormsTest, SetCommandIdLooksUpTheIconOnlyForANewId)
     EXPECT_EQ(form.changes, 3);
     EXPECT_EQ(form.IconIndex(), 1116);
     EXPECT_FALSE(form.windowIcon().isNull());
+    EXPECT_NE(form.IconHandle(), 0u); // what the "shown" notice carries
 }
 
 TEST_F(CFormsTest, FormsLogCreationShowAndClose)

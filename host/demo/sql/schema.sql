@@ -12,7 +12,8 @@ CREATE TABLE cv_script_params (script_id INTEGER NOT NULL, ord INTEGER NOT NULL,
 CREATE TABLE cv_procedures (name TEXT PRIMARY KEY COLLATE NOCASE, params TEXT, body TEXT);
 CREATE TABLE cv_settings (name TEXT PRIMARY KEY COLLATE NOCASE, value TEXT);
 CREATE TABLE cv_searches (id INTEGER PRIMARY KEY, name TEXT NOT NULL, body TEXT NOT NULL, key_field TEXT, columns TEXT);
-CREATE TABLE cv_grants (employee_id INTEGER, command INTEGER, action TEXT);
+CREATE TABLE cv_grants (employee_id INTEGER, command INTEGER, action TEXT,
+    application TEXT NOT NULL DEFAULT 'CV.DoctorMedicationApply');
 CREATE TABLE cv_report_formats (id INTEGER PRIMARY KEY, report_code TEXT NOT NULL, name TEXT NOT NULL,
     is_default INTEGER NOT NULL DEFAULT 0, template TEXT NOT NULL);
 -- Audit reports: a row with a ReportCode is a report whose ID is a script id.

@@ -7,11 +7,11 @@
 
 namespace cv::db {
 
+// Like an ADO command, a query has a time-out of its own: the connection's
+// is not copied (callers that want it set it, as the data module's NewQuery).
 Query::Query(Connection* connection, bool parseParameters)
     : m_connection(connection), m_parseParameters(parseParameters)
 {
-    if (connection)
-        m_commandTimeout = connection->commandTimeout();
 }
 
 Query::~Query() = default;

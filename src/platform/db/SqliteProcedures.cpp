@@ -184,10 +184,29 @@ void runBody(sqlite3* db, const QString& body, std::vector<DeclaredParameter>& d
 
 // Undoes the procedure's work after a failure. A trigger's RAISE(ROLLBACK)
 // may already have ended the whole transaction, savepoint included.
-void rollBackCall(sqlite3* db)
+// A call outside a transaction runs in one of its own that holds the write
+// lock from the start: a deferred one would read first and, when another
+// connection writes meanwhile, fail at once with "database is locked" at
+// the upgrade instead of waiting on the busy time-out. Inside a caller's
+// transaction the call is a savepoint of it.
+void beginCall(sqlite3* db, bool ownTransaction)
+{
+    execFixed(db, ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT cv_procedure");
+}
+
+void commitCall(sqlite3* db, bool ownTransaction)
+{
+    execFixed(db, ownTransaction ? "COMMIT" : "RELEASE cv_procedure");
+}
+
+void rollBackCall(sqlite3* db, bool ownTransaction)
 {
     if (sqlite3_get_autocommit(db))
         return;
+    if (ownTransaction) {
+        execFixed(db, "ROLLBACK");
+        return;
+    }
     execFixed(db, "ROLLBACK TO cv_procedure");
     execFixed(db, "RELEASE cv_procedure");
 }
@@ -236,19 +255,20 @@ void runProcedure(sqlite3* db, const ProcedureCall& call, const Parameters* call
     QString body;
     std::vector<DeclaredParameter> declared = lookUpProcedure(db, call.name, body);
     assignArguments(db, call, callerParameters, declared);
-    execFixed(db, "SAVEPOINT cv_procedure");
+    const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+    beginCall(db, ownTransaction);
     try {
         runBody(db, body, declared, call.name);
+        commitCall(db, ownTransaction);
     } catch (const Exception& e) {
         try {
-            rollBackCall(db);
+            rollBackCall(db, ownTransaction);
         } catch (const Exception& rollbackError) {
             throw Exception(e.message() + QStringLiteral("\n") + rollbackError.message(),
                             kConnectionError);
         }
         throw;
     }
-    execFixed(db, "RELEASE cv_procedure");
 }
 
 } // namespace cv::db

@@ -1,5 +1,7 @@
 #include "CoreAppearance.h"
 
+#include "EditorStyler.h"
+
 #include "platform/abi/StageSingleton.h"
 #include "shell/TCvApplication.h"
 #include "ui/TCvRes.h"
@@ -87,6 +89,8 @@ CoreAppearance::CoreAppearance(QObject* parent) : QObject(parent)
         root->setKind(LookAndFeelKind::Office2003);
         root->setNativeStyle(false);
     }
+    m_styler = std::make_unique<EditorStyler>(*this);
+    connect(this, &CoreAppearance::changed, m_styler.get(), &EditorStyler::Refresh);
 }
 
 CoreAppearance::~CoreAppearance() = default;

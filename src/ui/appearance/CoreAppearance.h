@@ -20,6 +20,8 @@
 
 namespace cv::ui {
 
+class EditorStyler;
+
 class CoreAppearance : public QObject {
     Q_OBJECT
 public:
@@ -75,6 +77,7 @@ private:
     HintStyle m_hintStyle;
     EditorFormats m_editorFormats;
     std::unique_ptr<LookAndFeel> m_styleLookAndFeel;
+    std::unique_ptr<EditorStyler> m_styler;
 };
 
 // The shared appearance while the module is bound to the host (null otherwise).

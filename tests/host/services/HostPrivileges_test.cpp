@@ -35,8 +35,13 @@ TEST_F(PrivilegesTest, GrantsCommandsAndActionsPerUser)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         state->config.userId = c.user;
-        EXPECT_EQ(privileges->CheckCommand(c.command, u"CVDoctorMedicationApply", -1) != 0,
+        EXPECT_EQ(privileges->CheckCommand(c.command, u"CV.DoctorMedicationApply", -1) != 0,
                   c.commandGranted);
+        EXPECT_EQ(privileges->CheckCommand(c.command, u"cv.doctormedicationapply", -1) != 0,
+                  c.commandGranted);
+        // A grant holds for its own application only.
+        EXPECT_EQ(privileges->CheckCommand(c.command, u"CV.OtherModule", -1), 0);
+        EXPECT_EQ(privileges->CheckCommand(c.command, u"", -1), 0);
         EXPECT_EQ(privileges->IsAllowed(c.action) != 0, c.actionGranted);
     }
     EXPECT_NE(privileges->IsDefined(u"Action_Approval"), 0);

@@ -485,6 +485,26 @@ TEST_F(XmlDocumentTest, SavesUtf8FilesThatLoadBack)
     EXPECT_EQ(xmlOf(reloaded.get()), kDecl + body);
 }
 
+TEST_F(XmlDocumentTest, SaveReplacesAFileWholeAndKeepsItPrivate)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cv_xml_atomic_" + std::to_string(::getpid()));
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path path = folder / "SaveVFK1.Xml";
+    std::ofstream(path) << std::string(4096, 'x'); // a longer, older document
+    force(u"/Root/VFK1/Ie");
+    ASSERT_EQ(doc->SaveToFile(u16(path.string()).c_str()), CV_OK) << lastError(doc.get());
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes, R"(<?xml version="1.0" encoding="UTF-8"?><Root><VFK1><Ie/></VFK1></Root>)");
+    const auto permissions = std::filesystem::status(path).permissions();
+    using std::filesystem::perms;
+    EXPECT_EQ(permissions & (perms::group_all | perms::others_all), perms::none);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1); // no leftovers
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(XmlDocumentTest, SaveToFileReportsFailures)
 {
     EXPECT_EQ(doc->SaveToFile(u"/tmp/never-written.xml"), CV_E_FAIL); // no root element yet

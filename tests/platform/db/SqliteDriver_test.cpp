@@ -10,6 +10,9 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <thread>
+
 #include <sqlite3.h>
 
 using namespace cv::db;
@@ -139,6 +142,41 @@ TEST_F(SqliteTest, ProcedureFailingHalfwayLeavesNothingBehind)
     exec(QStringLiteral("INSERT INTO calls VALUES (5)"));
     exec(QStringLiteral("IF @@TRANCOUNT>0 ROLLBACK TRAN"));
     EXPECT_EQ(count(QStringLiteral("calls")), 1);
+}
+
+// Two writers on one file: each call waits for the other's write lock on the
+// busy time-out instead of failing with "database is locked".
+TEST_F(SqliteTest, ConcurrentProcedureCallsWaitForEachOther)
+{
+    exec(QStringLiteral("CREATE TABLE cv_procedures(name TEXT PRIMARY KEY COLLATE NOCASE, "
+                        "params TEXT, body TEXT)"));
+    exec(QStringLiteral("CREATE TABLE saves(n INTEGER)"));
+    // Reads before it writes, as the demo procedures do.
+    exec(QStringLiteral("INSERT INTO cv_procedures VALUES ('Save', '', "
+                        "'SELECT count(*) FROM saves; INSERT INTO saves VALUES (1)')"));
+    constexpr int kCalls = 150;
+    std::atomic<int> failures{0};
+    const auto writer = [&] {
+        Connection connection;
+        connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") +
+                                       m_dir.filePath(QStringLiteral("t.db")));
+        connection.open();
+        for (int i = 0; i < kCalls; ++i) {
+            try {
+                Query q(&connection, false);
+                q.setSql(QStringLiteral("EXEC Save"));
+                q.execSql();
+            } catch (const cv::Exception&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread first(writer);
+    std::thread second(writer);
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(count(QStringLiteral("saves")), 2 * kCalls);
 }
 
 TEST_F(SqliteTest, ProcedureBodyMustDeclareWhatItUses)

@@ -2,9 +2,9 @@
 
 #include <QVariant>
 
-namespace cv::services {
+namespace cv::ui {
 
-void TCVEditStyle::SetBorderStyle(ui::EditBorderStyle style)
+void TCVEditStyle::SetBorderStyle(EditBorderStyle style)
 {
     m_borderStyle = style;
     emit changed();
@@ -16,7 +16,7 @@ void TCVEditStyle::SetBorderColor(const QColor& color)
     emit changed();
 }
 
-void TCVEditStyle::SetButtonStyle(ui::EditButtonStyle style)
+void TCVEditStyle::SetButtonStyle(EditButtonStyle style)
 {
     m_buttonStyle = style;
     emit changed();
@@ -43,4 +43,4 @@ TCVEditStyle* TCVEditStyle::Of(const QObject* object)
     return qobject_cast<TCVEditStyle*>(object->property("Style").value<QObject*>());
 }
 
-} // namespace cv::services
+} // namespace cv::ui

@@ -3,27 +3,27 @@
 // default editor style for every value left unassigned.
 #pragma once
 
-#include "ui/appearance/EditorStyles.h"
-#include "ui/appearance/LookAndFeel.h"
+#include "EditorStyles.h"
+#include "LookAndFeel.h"
 
 #include <QColor>
 #include <QObject>
 
 #include <optional>
 
-namespace cv::services {
+namespace cv::ui {
 
 class TCVEditStyle : public QObject {
     Q_OBJECT
 public:
     explicit TCVEditStyle(QObject* parent = nullptr) : QObject(parent) {}
 
-    std::optional<ui::EditBorderStyle> BorderStyle() const { return m_borderStyle; }
-    void SetBorderStyle(ui::EditBorderStyle style);
+    std::optional<EditBorderStyle> BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(EditBorderStyle style);
     std::optional<QColor> BorderColor() const { return m_borderColor; }
     void SetBorderColor(const QColor& color);
-    std::optional<ui::EditButtonStyle> ButtonStyle() const { return m_buttonStyle; }
-    void SetButtonStyle(ui::EditButtonStyle style);
+    std::optional<EditButtonStyle> ButtonStyle() const { return m_buttonStyle; }
+    void SetButtonStyle(EditButtonStyle style);
 
     // The look and feel the editor paints with; not an assigned value.
     ui::LookAndFeelKind LookAndFeelKind() const { return m_kind; }
@@ -40,10 +40,10 @@ signals:
     void changed();
 
 private:
-    std::optional<ui::EditBorderStyle> m_borderStyle;
+    std::optional<EditBorderStyle> m_borderStyle;
     std::optional<QColor> m_borderColor;
-    std::optional<ui::EditButtonStyle> m_buttonStyle;
+    std::optional<EditButtonStyle> m_buttonStyle;
     ui::LookAndFeelKind m_kind = ui::LookAndFeelKind::Office2003;
 };
 
-} // namespace cv::services
+} // namespace cv::ui
