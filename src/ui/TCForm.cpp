@@ -27,6 +27,13 @@ TCForm::TCForm(QWidget* parent) : TCvForm(parent)
                    [this](QWidget* from, QWidget* to) { FocusChanged(from, to); });
 }
 
+// The base classes still hide the window while they are destroyed, and focus
+// moves then: the handler must not reach this part of the form any more.
+TCForm::~TCForm()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 // With form mode 2 the host leaves module forms where they are: no
 // re-parenting, no activation of its main window.
 bool TCForm::HostPlacesForms() const
