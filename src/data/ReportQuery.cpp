@@ -36,19 +36,13 @@ PackageAnswer requestScript(int scriptId, const QString& request)
     return {result, text.toQString()};
 }
 
-bool isHexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
-}
-
 // A damaged line is refused rather than decoded in part: running the front
 // of a statement (a DELETE without its WHERE, say) is worse than not running it.
 QString decodeStatement(const QString& hex)
 {
     const qsizetype digits = hex.size() - hex.size() % 2; // an odd last digit is ignored
     for (qsizetype i = 0; i < digits; ++i)
-        if (!isHexDigit(hex[i]))
+        if (text::hexDigitValue(hex[i]) < 0)
             throw Exception(QStringLiteral("脚本语句的十六进制文本无效."));
     return text::fromCp936(text::hexToBytes(hex));
 }
