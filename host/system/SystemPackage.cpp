@@ -51,7 +51,8 @@ QString answerOf(const Script& script, const std::vector<ScriptParameter>& param
 } // namespace
 
 SystemPackage::SystemPackage(std::shared_ptr<HostDatabase> database)
-    : m_database(std::move(database)), m_today([] { return QDate::currentDate(); })
+    : HostObject(QStringLiteral("CV.System"), 1.0), m_database(std::move(database)),
+      m_today([] { return QDate::currentDate(); })
 {
 }
 
@@ -61,42 +62,6 @@ ComPtr<SystemPackage> SystemPackage::install(HostState& state,
     ComPtr<SystemPackage> package(new SystemPackage(std::move(database)));
     state.packages.insert(QStringLiteral("CV.System"), ComPtr<ICVExtention>(package.get()));
     return package;
-}
-
-template <class F> CvStatus SystemPackage::call(F&& body)
-{
-    return guardHostCall(m_lastError, std::forward<F>(body));
-}
-
-void* SystemPackage::findInterface(const CvGuid& iid)
-{
-    if (iid == ICVInterface::iid())
-        return static_cast<ICVInterface*>(this);
-    return ComObject::findInterface(iid);
-}
-
-CvStatus CV_CALL SystemPackage::GetVersion(double* version)
-{
-    return call([&] {
-        requirePointer(version);
-        *version = 1.0;
-    });
-}
-
-CvStatus CV_CALL SystemPackage::GetName(CvBStr* name)
-{
-    return call([&] {
-        requirePointer(name);
-        *name = allocWide(QStringLiteral("CV.System"));
-    });
-}
-
-CvStatus CV_CALL SystemPackage::GetLastError(CvBStr* text)
-{
-    if (!text)
-        return CV_E_POINTER;
-    *text = allocWide(m_lastError);
-    return CV_OK;
 }
 
 CvStatus CV_CALL SystemPackage::GetModuleHandle(CvHandle* handle)
