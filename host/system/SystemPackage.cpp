@@ -7,6 +7,8 @@
 #include "platform/text/Hex.h"
 #include "platform/text/NameValueList.h"
 
+#include <corvelian/Protocol.h>
+
 #include <QApplication>
 
 namespace cv::host {
@@ -14,11 +16,6 @@ namespace cv::host {
 using namespace corvelian;
 
 namespace {
-
-constexpr std::int32_t kNothingDone = 0;
-constexpr std::int32_t kDone = 1;
-constexpr std::int32_t kNotHandled = 2;
-
 
 bool dialogRefused(const text::NameValueList& request)
 {
@@ -86,8 +83,8 @@ CvStatus CV_CALL SystemPackage::Execute(std::int32_t code, std::int32_t param, C
     return call([&] {
         requirePointer(text);
         requirePointer(result);
-        *result = kNotHandled;
-        if (code == kRunScript)
+        *result = ResultNotHandled;
+        if (SystemPackageCode(code) == SystemPackageCode::RunScript)
             *result = runScript(param, text);
     });
 }
@@ -99,7 +96,7 @@ CvStatus CV_CALL SystemPackage::CreateObject(ICVUnknown** destination, std::int3
         requirePointer(destination);
         requirePointer(result);
         *destination = nullptr;
-        *result = kNothingDone;
+        *result = ResultNothing;
         throw Exception(QStringLiteral("程序包CV.System不创建对象."), CV_E_NOTIMPL);
     });
 }
@@ -108,15 +105,15 @@ std::int32_t SystemPackage::runScript(int id, CvBStr* text)
 {
     const std::optional<Script> script = findScript(*m_database, id);
     if (!script)
-        return kNothingDone;
+        return ResultNothing;
     const text::NameValueList request = text::NameValueList::fromText(fromWide(*text));
     std::vector<ScriptParameter> parameters = script->parameters;
     for (ScriptParameter& p : parameters)
         p.value = initialValue(p, request, m_today());
     if (!parameters.empty() && !dialogRefused(request) && !askUser(*script, parameters))
-        return kNotHandled;
+        return ResultNotHandled;
     assignWide(text, answerOf(*script, parameters));
-    return kDone;
+    return ResultDone;
 }
 
 bool SystemPackage::askUser(const Script& script, std::vector<ScriptParameter>& parameters)

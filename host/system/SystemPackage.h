@@ -1,4 +1,4 @@
-// The host package "CV.System". Execute code 23 runs a script of the host's
+// The host package "CV.System". Execute code RunScript runs a script of the host's
 // script store by ID (the param): it shows the parameter dialog for the
 // parameters the script declares, pre-filled from the request's lines or the
 // defaults, unless the request holds the line "##NoDialog=1", and answers
@@ -29,8 +29,6 @@ public:
     // Called with the built dialog instead of its modal exec(); answers a
     // QDialog::DialogCode. Tests and the headless host answer through it.
     using DialogRunner = std::function<int(ScriptParameterDialog&)>;
-
-    static constexpr std::int32_t kRunScript = 23;
 
     explicit SystemPackage(std::shared_ptr<HostDatabase> database);
 

@@ -11,6 +11,8 @@
 #include "platform/text/Cp936.h"
 #include "platform/text/Hex.h"
 
+#include <corvelian/Protocol.h>
+
 namespace cv::data {
 
 namespace {
@@ -18,8 +20,6 @@ namespace {
 const QString kSystemPackage = QStringLiteral("CV.System");
 const QString kNoDialogLine = QStringLiteral("##NoDialog=1");
 const QString kLineBreak = QStringLiteral("\r\n");
-constexpr std::int32_t kRunScript = 23;
-constexpr std::int32_t kDone = 1;
 constexpr int kParameterSize = 8000;
 
 struct PackageAnswer {
@@ -32,7 +32,9 @@ PackageAnswer requestScript(int scriptId, const QString& request)
     ComPtr<corvelian::ICVExtention> package = GetHostPackage(kSystemPackage);
     WideString text(request);
     std::int32_t result = 0;
-    checkHost(package->Execute(kRunScript, scriptId, text.inOut(), &result), package.get());
+    checkHost(package->Execute(std::int32_t(corvelian::SystemPackageCode::RunScript), scriptId,
+                               text.inOut(), &result),
+              package.get());
     return {result, text.toQString()};
 }
 
@@ -88,7 +90,7 @@ void Report_Query::OpenScriptById(DataSet table, int scriptId, const QString& pa
     requireDataSet(table);
     const QString request = noDialog ? parameters + kLineBreak + kNoDialogLine : parameters;
     const PackageAnswer answer = requestScript(scriptId, request);
-    if (answer.result != kDone)
+    if (answer.result != corvelian::ResultDone)
         return;
     // The caller's lines follow the host's, so a value the host answered wins.
     FillDataSet(table, answer.text + kLineBreak + parameters);
@@ -106,7 +108,7 @@ void Report_Query::FetchScript(int scriptId, bool wholeAnswer, bool noDialog,
 {
     const QString request = noDialog ? kNoDialogLine + kLineBreak + parameters : parameters;
     const PackageAnswer answer = requestScript(scriptId, request);
-    if (answer.result != kDone)
+    if (answer.result != corvelian::ResultDone)
         return;
     result = wholeAnswer ? answer.text : statementOf(text::NameValueList::fromText(answer.text));
 }
