@@ -80,37 +80,40 @@ CvStatus CV_CALL HostApplication::GetFontInfo(ICVFontInfo* info)
 }
 
 namespace {
-CvStatus lookupPackage(const QMap<QString, ComPtr<ICVExtention>>& registry, const QString& name,
-                       const QString& missingText, CvBStr* errorText, ICVExtention** package)
+void lookupPackage(const QMap<QString, ComPtr<ICVExtention>>& registry, const QString& name,
+                   const QString& missingText, CvBStr* errorText, ICVExtention** package)
 {
-    if (!package || !errorText)
-        return CV_E_POINTER;
+    requirePointer(package);
+    requirePointer(errorText);
     *package = nullptr;
     *errorText = nullptr;
     for (auto it = registry.begin(); it != registry.end(); ++it) {
         if (it.key().compare(name, Qt::CaseInsensitive) == 0 && it.value()) {
             *package = it.value().get();
             (*package)->AddRef();
-            return CV_OK;
+            return;
         }
     }
     *errorText = allocWide(missingText.arg(name));
-    return CV_OK;
 }
 } // namespace
 
 CvStatus CV_CALL HostApplication::GetPackage(const char16_t* packageName, CvBStr* errorText,
                                              ICVExtention** package)
 {
-    return lookupPackage(m_state->packages, fromWideZ(packageName),
-                         QStringLiteral("程序包%1不存在."), errorText, package);
+    return call([&] {
+        lookupPackage(m_state->packages, fromWideZ(packageName), QStringLiteral("程序包%1不存在."),
+                      errorText, package);
+    });
 }
 
 CvStatus CV_CALL HostApplication::FindInterfacePackage(const char16_t* interfaceName,
                                                        CvBStr* errorText, ICVExtention** package)
 {
-    return lookupPackage(m_state->interfacePackages, fromWideZ(interfaceName),
-                         QStringLiteral("没有程序包提供接口%1."), errorText, package);
+    return call([&] {
+        lookupPackage(m_state->interfacePackages, fromWideZ(interfaceName),
+                      QStringLiteral("没有程序包提供接口%1."), errorText, package);
+    });
 }
 
 CvStatus CV_CALL HostApplication::GetSystemLibrary(ICVUnknown** library, std::int32_t,

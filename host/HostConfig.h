@@ -2,6 +2,7 @@
 // per test: identity, records, settings, scripts, user values and texts.
 #pragma once
 
+#include <corvelian/Protocol.h>
 #include <corvelian/Types.h>
 
 #include <QMap>
@@ -38,7 +39,7 @@ struct HostConfig {
     bool showFormBorder = false;
     bool useColorScheme = true;
     QString imeName;
-    int formMode = 1;
+    int formMode = corvelian::FormModeDetachable;
     int lookAndFeel = 1;
     int colorScheme = 0;
 

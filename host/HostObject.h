@@ -1,6 +1,7 @@
 // The common part of the reference host's interface objects: reference
 // counting, the boundary guard that turns an exception into a failing status
-// and a last-error text, and the name and version of an ICVInterface.
+// and a last-error text, and the name and version of an ICVInterface. Host
+// objects of other interfaces use the two guards in front of the class.
 #pragma once
 
 #include "platform/abi/Boundary.h"
@@ -10,6 +11,24 @@
 #include <QString>
 
 namespace cv::host {
+
+// Runs the body of an ABI operation whose failure is not kept as a last error:
+// operations of interfaces that have none, and GetLastError itself.
+template <class F> corvelian::CvStatus guardUnrecorded(F&& body) noexcept
+{
+    QString unrecorded;
+    return guardHostCall(unrecorded, std::forward<F>(body));
+}
+
+// GetLastError of a host object: a missing out argument fails without
+// replacing the text, which stays for a later, correct call.
+inline corvelian::CvStatus copyLastError(const QString& lastError, corvelian::CvBStr* text) noexcept
+{
+    return guardUnrecorded([&] {
+        requirePointer(text);
+        *text = allocWide(lastError);
+    });
+}
 
 template <class Interface> class HostObject : public ComObject<Interface> {
 public:
@@ -31,10 +50,7 @@ public:
 
     corvelian::CvStatus CV_CALL GetLastError(corvelian::CvBStr* text) override
     {
-        if (!text)
-            return corvelian::CV_E_POINTER;
-        *text = allocWide(m_lastError);
-        return corvelian::CV_OK;
+        return copyLastError(m_lastError, text);
     }
 
 protected:

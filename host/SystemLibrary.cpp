@@ -5,6 +5,8 @@
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
 
+#include <corvelian/Protocol.h>
+
 namespace cv::host {
 
 using namespace corvelian;
@@ -56,7 +58,7 @@ CvStatus CV_CALL SystemLibrary::Execute(std::int32_t, std::int32_t, CvBStr*, std
 {
     return call([&] {
         requirePointer(result);
-        *result = 2;
+        *result = ResultNotHandled;
     });
 }
 
@@ -65,7 +67,7 @@ CvStatus CV_CALL SystemLibrary::CreateObject(ICVUnknown**, std::int32_t, const c
 {
     return call([&] {
         requirePointer(result);
-        *result = 0;
+        *result = ResultNothing;
     });
 }
 

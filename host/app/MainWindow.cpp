@@ -157,7 +157,7 @@ void MainWindow::loadCommands()
 
 void MainWindow::openCommand(int id)
 {
-    const HostRuntime::ExecResult r = m_runtime.execute({id, 0, QString()});
+    const HostRuntime::ExecResult r = m_runtime.execute({id, ShowNormal, QString()});
     if (r.result == ResultFailed || r.status != corvelian::CV_OK)
         QMessageBox::warning(this, windowTitle(),
                              r.lastError.isEmpty() ? QStringLiteral("命令执行失败。")

@@ -1,5 +1,7 @@
 #include "HostResourceModule.h"
 
+#include "host/HostObject.h"
+
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
 
@@ -29,11 +31,10 @@ CvStatus CV_CALL HostResourceModule::FindResource(const char16_t* name, const ch
                                                   std::uint8_t* buffer, std::uint32_t capacity,
                                                   std::uint32_t* size)
 {
-    if (!size)
-        return CV_E_POINTER;
-    *size = 0;
     bool found = false;
-    const CvStatus status = guardBoundary([&] {
+    const CvStatus status = guardUnrecorded([&] {
+        requirePointer(size);
+        *size = 0;
         const auto it = m_resources.constFind(key(fromWideZ(name), fromWideZ(type)));
         if (it == m_resources.constEnd())
             return;

@@ -27,41 +27,10 @@ bool commandGrantedTo(HostDatabase& database, int employee, int command, const Q
     return !rows.rows.empty();
 }
 
-void* HostPrivileges::findInterface(const CvGuid& iid)
-{
-    if (iid == ICVInterface::iid())
-        return static_cast<ICVInterface*>(this);
-    return ComObject::findInterface(iid);
-}
-
-CvStatus CV_CALL HostPrivileges::GetVersion(double* version)
-{
-    if (!version)
-        return CV_E_POINTER;
-    *version = 1.0;
-    return CV_OK;
-}
-
-CvStatus CV_CALL HostPrivileges::GetName(CvBStr* name)
-{
-    if (!name)
-        return CV_E_POINTER;
-    *name = allocWide(QStringLiteral("ICVPrivileges"));
-    return CV_OK;
-}
-
-CvStatus CV_CALL HostPrivileges::GetLastError(CvBStr* text)
-{
-    if (!text)
-        return CV_E_POINTER;
-    *text = allocWide(m_lastError);
-    return CV_OK;
-}
-
 std::int32_t HostPrivileges::exists(const QString& sql, const QVariant& value)
 {
     bool found = false;
-    guardHostCall(m_lastError, [&] {
+    call([&] {
         const QVariant user = m_context->userId ? m_context->userId() : 0;
         const QueryResult rows = runBoundQuery(*m_context->database, sql, [&](const QString& name) {
             return name.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0 ? user : value;
@@ -75,7 +44,7 @@ std::int32_t CV_CALL HostPrivileges::CheckCommand(std::int32_t command, const ch
                                                   std::int32_t)
 {
     bool granted = false;
-    guardHostCall(m_lastError, [&] {
+    call([&] {
         const int user = m_context->userId ? m_context->userId() : 0;
         granted = commandGrantedTo(*m_context->database, user, command, fromWideZ(appName));
     });

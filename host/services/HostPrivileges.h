@@ -7,7 +7,7 @@
 
 #include "ServiceContext.h"
 
-#include "platform/abi/ComObject.h"
+#include "host/HostObject.h"
 
 #include <memory>
 
@@ -20,15 +20,13 @@ class HostDatabase;
 bool commandGrantedTo(HostDatabase& database, int employee, int command,
                       const QString& application);
 
-class HostPrivileges : public ComObject<corvelian::ICVPrivileges> {
+class HostPrivileges : public HostObject<corvelian::ICVPrivileges> {
 public:
-    explicit HostPrivileges(std::shared_ptr<ServiceContext> context) : m_context(std::move(context))
+    explicit HostPrivileges(std::shared_ptr<ServiceContext> context)
+        : HostObject(QStringLiteral("ICVPrivileges"), 1.0), m_context(std::move(context))
     {
     }
 
-    corvelian::CvStatus CV_CALL GetVersion(double* version) override;
-    corvelian::CvStatus CV_CALL GetName(corvelian::CvBStr* name) override;
-    corvelian::CvStatus CV_CALL GetLastError(corvelian::CvBStr* text) override;
     std::int32_t CV_CALL CheckCommand(std::int32_t command, const char16_t* appName,
                                       std::int32_t flags) override;
     std::int32_t CV_CALL IsAllowed(const char16_t* actionName) override;
@@ -36,7 +34,6 @@ public:
 
 protected:
     ~HostPrivileges() override = default;
-    void* findInterface(const corvelian::CvGuid& iid) override;
 
 private:
     // 1 when the statement returns a row; 0 also when it fails (the reason is
@@ -44,7 +41,6 @@ private:
     std::int32_t exists(const QString& sql, const QVariant& value);
 
     std::shared_ptr<ServiceContext> m_context;
-    QString m_lastError;
 };
 
 } // namespace cv::host

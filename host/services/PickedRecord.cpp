@@ -2,6 +2,8 @@
 
 #include "PickedField.h"
 
+#include "host/HostObject.h"
+
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
 
@@ -11,9 +13,8 @@ using namespace corvelian;
 
 CvStatus CV_CALL PickedRecord::FindField(const char16_t* name, ICVField** field)
 {
-    return guardBoundary([&] {
-        if (!field)
-            throw Exception(QStringLiteral("Invalid pointer"), CV_E_POINTER);
+    return guardUnrecorded([&] {
+        requirePointer(field);
         *field = nullptr;
         const QString wanted = fromWideZ(name);
         for (qsizetype i = 0; i < m_names.size() && std::size_t(i) < m_values.size(); ++i) {

@@ -10,7 +10,8 @@ namespace cv::host {
 using namespace corvelian;
 
 ReportPreviewWindow::ReportPreviewWindow(const QString& fontName)
-    : m_widget(new ReportPreviewWidget(fontName))
+    : HostObject(QStringLiteral("ICVPrintPreview"), 2.0),
+      m_widget(new ReportPreviewWidget(fontName))
 {
 }
 
@@ -21,17 +22,15 @@ ReportPreviewWindow::~ReportPreviewWindow()
 
 void* ReportPreviewWindow::findInterface(const CvGuid& iid)
 {
-    if (iid == ICVInterface::iid())
-        return static_cast<ICVInterface*>(this);
     if (iid == ICVEmbWindow::iid())
         return static_cast<ICVEmbWindow*>(this);
-    return ComObject::findInterface(iid);
+    return HostObject::findInterface(iid);
 }
 
 template <class F> std::int32_t ReportPreviewWindow::plain(F&& body)
 {
     std::int32_t answer = 0;
-    const CvStatus status = guardHostCall(m_lastError, [&] { answer = body(); });
+    const CvStatus status = call([&] { answer = body(); });
     return CvSucceeded(status) ? answer : 0;
 }
 
@@ -42,34 +41,10 @@ ReportPreviewWidget& ReportPreviewWindow::requireWidget()
     return *m_widget;
 }
 
-CvStatus CV_CALL ReportPreviewWindow::GetVersion(double* version)
-{
-    if (!version)
-        return CV_E_POINTER;
-    *version = 2.0;
-    return CV_OK;
-}
-
-CvStatus CV_CALL ReportPreviewWindow::GetName(CvBStr* name)
-{
-    if (!name)
-        return CV_E_POINTER;
-    *name = allocWide(QStringLiteral("ICVPrintPreview"));
-    return CV_OK;
-}
-
-CvStatus CV_CALL ReportPreviewWindow::GetLastError(CvBStr* text)
-{
-    if (!text)
-        return CV_E_POINTER;
-    *text = allocWide(m_lastError);
-    return CV_OK;
-}
-
 CvHandle CV_CALL ReportPreviewWindow::GetHandle()
 {
     CvHandle handle = 0;
-    guardHostCall(m_lastError, [&] { handle = CvHandle(requireWidget().winId()); });
+    call([&] { handle = CvHandle(requireWidget().winId()); });
     return handle;
 }
 

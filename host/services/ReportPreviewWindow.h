@@ -14,22 +14,19 @@
 
 #include "ReportPreviewWidget.h"
 
-#include "platform/abi/ComObject.h"
+#include "host/HostObject.h"
 
 #include <QPointer>
 
 namespace cv::host {
 
-class ReportPreviewWindow : public ComObject<corvelian::ICVPrintPreview> {
+class ReportPreviewWindow : public HostObject<corvelian::ICVPrintPreview> {
 public:
     explicit ReportPreviewWindow(const QString& fontName);
 
     // Null once the widget the preview lived in has destroyed it.
     ReportPreviewWidget* widget() const { return m_widget; }
 
-    corvelian::CvStatus CV_CALL GetVersion(double* version) override;
-    corvelian::CvStatus CV_CALL GetName(corvelian::CvBStr* name) override;
-    corvelian::CvStatus CV_CALL GetLastError(corvelian::CvBStr* text) override;
     corvelian::CvHandle CV_CALL GetHandle() override;
     std::int32_t CV_CALL SetParentHandle(corvelian::CvHandle parent) override;
     std::int32_t CV_CALL ShowReport(corvelian::ICVPrint2* print) override;
@@ -45,7 +42,6 @@ private:
     ReportPreviewWidget& requireWidget();
 
     QPointer<ReportPreviewWidget> m_widget;
-    QString m_lastError;
 };
 
 } // namespace cv::host

@@ -3,6 +3,8 @@
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
 
+#include <corvelian/Protocol.h>
+
 namespace cv::host {
 
 using namespace corvelian;
@@ -29,7 +31,7 @@ CvStatus CV_CALL ServicePackage::Execute(std::int32_t, std::int32_t, CvBStr* tex
     return call([&] {
         requirePointer(text);
         requirePointer(result);
-        *result = 2;
+        *result = ResultNotHandled;
     });
 }
 
@@ -40,12 +42,12 @@ CvStatus CV_CALL ServicePackage::CreateObject(ICVUnknown** destination, std::int
         requirePointer(destination);
         requirePointer(result);
         *destination = nullptr;
-        *result = 0;
+        *result = ResultNothing;
         ComPtr<ICVUnknown> object = m_factory(flags, fromWideZ(name));
         if (!object)
             throw Exception(QStringLiteral("程序包%1不能创建对象.").arg(objectName()));
         *destination = object.detach();
-        *result = 1;
+        *result = ResultDone;
     });
 }
 

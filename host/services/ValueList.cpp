@@ -1,5 +1,7 @@
 #include "ValueList.h"
 
+#include "host/HostObject.h"
+
 #include "platform/abi/Boundary.h"
 #include "platform/abi/Variant.h"
 #include "platform/abi/WideString.h"
@@ -22,10 +24,7 @@ QVariant& ValueList::at(std::int32_t index)
 
 CvStatus CV_CALL ValueList::GetLastError(CvBStr* text)
 {
-    if (!text)
-        return CV_E_POINTER;
-    *text = allocWide(m_lastError);
-    return CV_OK;
+    return copyLastError(m_lastError, text);
 }
 
 CvStatus CV_CALL ValueList::GetCount(std::int32_t* count)

@@ -7,6 +7,8 @@
 #include "platform/text/Hex.h"
 #include "platform/text/NameValueList.h"
 
+#include <corvelian/Protocol.h>
+
 #include <QApplication>
 
 namespace cv::host {
@@ -14,11 +16,6 @@ namespace cv::host {
 using namespace corvelian;
 
 namespace {
-
-constexpr std::int32_t kNothingDone = 0;
-constexpr std::int32_t kDone = 1;
-constexpr std::int32_t kNotHandled = 2;
-
 
 bool dialogRefused(const text::NameValueList& request)
 {
@@ -51,7 +48,8 @@ QString answerOf(const Script& script, const std::vector<ScriptParameter>& param
 } // namespace
 
 SystemPackage::SystemPackage(std::shared_ptr<HostDatabase> database)
-    : m_database(std::move(database)), m_today([] { return QDate::currentDate(); })
+    : HostObject(QStringLiteral("CV.System"), 1.0), m_database(std::move(database)),
+      m_today([] { return QDate::currentDate(); })
 {
 }
 
@@ -61,42 +59,6 @@ ComPtr<SystemPackage> SystemPackage::install(HostState& state,
     ComPtr<SystemPackage> package(new SystemPackage(std::move(database)));
     state.packages.insert(QStringLiteral("CV.System"), ComPtr<ICVExtention>(package.get()));
     return package;
-}
-
-template <class F> CvStatus SystemPackage::call(F&& body)
-{
-    return guardHostCall(m_lastError, std::forward<F>(body));
-}
-
-void* SystemPackage::findInterface(const CvGuid& iid)
-{
-    if (iid == ICVInterface::iid())
-        return static_cast<ICVInterface*>(this);
-    return ComObject::findInterface(iid);
-}
-
-CvStatus CV_CALL SystemPackage::GetVersion(double* version)
-{
-    return call([&] {
-        requirePointer(version);
-        *version = 1.0;
-    });
-}
-
-CvStatus CV_CALL SystemPackage::GetName(CvBStr* name)
-{
-    return call([&] {
-        requirePointer(name);
-        *name = allocWide(QStringLiteral("CV.System"));
-    });
-}
-
-CvStatus CV_CALL SystemPackage::GetLastError(CvBStr* text)
-{
-    if (!text)
-        return CV_E_POINTER;
-    *text = allocWide(m_lastError);
-    return CV_OK;
 }
 
 CvStatus CV_CALL SystemPackage::GetModuleHandle(CvHandle* handle)
@@ -121,8 +83,8 @@ CvStatus CV_CALL SystemPackage::Execute(std::int32_t code, std::int32_t param, C
     return call([&] {
         requirePointer(text);
         requirePointer(result);
-        *result = kNotHandled;
-        if (code == kRunScript)
+        *result = ResultNotHandled;
+        if (SystemPackageCode(code) == SystemPackageCode::RunScript)
             *result = runScript(param, text);
     });
 }
@@ -134,7 +96,7 @@ CvStatus CV_CALL SystemPackage::CreateObject(ICVUnknown** destination, std::int3
         requirePointer(destination);
         requirePointer(result);
         *destination = nullptr;
-        *result = kNothingDone;
+        *result = ResultNothing;
         throw Exception(QStringLiteral("程序包CV.System不创建对象."), CV_E_NOTIMPL);
     });
 }
@@ -143,15 +105,15 @@ std::int32_t SystemPackage::runScript(int id, CvBStr* text)
 {
     const std::optional<Script> script = findScript(*m_database, id);
     if (!script)
-        return kNothingDone;
+        return ResultNothing;
     const text::NameValueList request = text::NameValueList::fromText(fromWide(*text));
     std::vector<ScriptParameter> parameters = script->parameters;
     for (ScriptParameter& p : parameters)
         p.value = initialValue(p, request, m_today());
     if (!parameters.empty() && !dialogRefused(request) && !askUser(*script, parameters))
-        return kNotHandled;
+        return ResultNotHandled;
     assignWide(text, answerOf(*script, parameters));
-    return kDone;
+    return ResultDone;
 }
 
 bool SystemPackage::askUser(const Script& script, std::vector<ScriptParameter>& parameters)

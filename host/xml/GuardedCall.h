@@ -1,8 +1,10 @@
 // The boundary of every ABI operation of the XML service: no exception leaves
 // it; a failure answers a failing status and leaves its text in lastError.
+// The service keeps its texts as UTF-8, as pugixml does, so the last error is a
+// std::string here; failures are raised as the one cv::Exception.
 #pragma once
 
-#include "XmlError.h"
+#include "platform/abi/Boundary.h"
 
 #include <corvelian/Types.h>
 
@@ -25,9 +27,9 @@ template <class F> corvelian::CvStatus guardedCall(std::string& lastError, F&& b
 {
     try {
         return body();
-    } catch (const XmlError& e) {
+    } catch (const Exception& e) {
         rememberError(lastError, e.what());
-        return e.status();
+        return e.code() < 0 ? e.code() : corvelian::CV_E_FAIL;
     } catch (const std::bad_alloc&) {
         rememberError(lastError, "内存不足");
         return corvelian::CV_E_FAIL;
@@ -40,11 +42,10 @@ template <class F> corvelian::CvStatus guardedCall(std::string& lastError, F&& b
     }
 }
 
-// Throws CV_E_POINTER for a missing out argument.
-template <class T> void requireOut(T* out, const char* what)
+// Fails with CV_E_POINTER for a missing out argument; clears a given one.
+template <class T> void requireOut(T* out)
 {
-    if (!out)
-        throw XmlError(std::string("输出参数为空: ") + what, corvelian::CV_E_POINTER);
+    requirePointer(out);
     *out = nullptr;
 }
 

@@ -1,7 +1,8 @@
 #include "VariantText.h"
 
 #include "Utf16.h"
-#include "XmlError.h"
+
+#include "platform/abi/Exception.h"
 
 #include <charconv>
 #include <chrono>
@@ -71,7 +72,7 @@ void appendDate(std::string& out, double value)
     constexpr std::int64_t kLastDay = 2958465;  // 9999-12-31
     constexpr std::int64_t kMsPerDay = 86400000;
     if (!(value > double(kFirstDay - 1) && value < double(kLastDay + 1)))
-        throw XmlError("日期值超出范围", corvelian::CV_E_INVALIDARG);
+        throw Exception(QStringLiteral("日期值超出范围"), corvelian::CV_E_INVALIDARG);
     std::int64_t day = std::int64_t(std::trunc(value));
     std::int64_t ms = std::llround(std::fabs(value - double(day)) * double(kMsPerDay));
     if (ms >= kMsPerDay) {
@@ -79,7 +80,7 @@ void appendDate(std::string& out, double value)
         ms -= kMsPerDay;
     }
     if (day > kLastDay)
-        throw XmlError("日期值超出范围", corvelian::CV_E_INVALIDARG);
+        throw Exception(QStringLiteral("日期值超出范围"), corvelian::CV_E_INVALIDARG);
     using namespace std::chrono;
     const year_month_day date{sys_days{days{day - 25569}}}; // 25569: 1899-12-30 to 1970-01-01
     char buffer[40];
@@ -131,7 +132,7 @@ void appendVariantText(std::string& out, const corvelian::CvVariant& value)
     case CV_VT_BSTR:
         return appendUtf8(out, value.bstr);
     }
-    throw XmlError("不支持的变体类型 " + std::to_string(value.vt), CV_E_INVALIDARG);
+    throw Exception(QStringLiteral("不支持的变体类型 %1").arg(value.vt), CV_E_INVALIDARG);
 }
 
 } // namespace cv::host

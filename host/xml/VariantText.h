@@ -8,7 +8,7 @@
 //   DATE               "YYYY-MM-DD HH:NN:SS", with ".zzz" when there are milliseconds
 //   BOOL               "1" or "0", which both database engines read as a bit
 //   BSTR               the text
-// Other variant types are refused with XmlError (CV_E_INVALIDARG).
+// Other variant types are refused with cv::Exception (CV_E_INVALIDARG).
 #pragma once
 
 #include <corvelian/Types.h>

@@ -2,7 +2,6 @@
 
 #include "GuardedCall.h"
 #include "Utf16.h"
-#include "XmlError.h"
 #include "XmlNode.h"
 #include "XmlText.h"
 
@@ -42,12 +41,12 @@ void writeFileAtomically(const std::string& name, const std::string& text)
     std::string temporary = name + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        throw XmlError("无法写入文件 \"" + name + "\"");
+        throw Exception(QString::fromStdString("无法写入文件 \"" + name + "\""));
     const bool written = writeAll(fd, text);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), name.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        throw XmlError("无法写入文件 \"" + name + "\"");
+        throw Exception(QString::fromStdString("无法写入文件 \"" + name + "\""));
     }
 }
 
@@ -56,13 +55,14 @@ std::vector<std::string_view> splitPath(std::string_view path)
 {
     std::string_view rest = path.starts_with('/') ? path.substr(1) : path;
     if (rest.empty())
-        throw XmlError("路径为空", CV_E_INVALIDARG);
+        throw Exception(QStringLiteral("路径为空"), CV_E_INVALIDARG);
     std::vector<std::string_view> steps;
     for (;;) {
         const std::size_t slash = rest.find('/');
         steps.push_back(rest.substr(0, slash));
         if (steps.back().empty())
-            throw XmlError("路径无效: \"" + std::string(path) + "\"", CV_E_INVALIDARG);
+            throw Exception(QString::fromStdString("路径无效: \"" + std::string(path) + "\""),
+                            CV_E_INVALIDARG);
         if (slash == std::string_view::npos)
             return steps;
         rest.remove_prefix(slash + 1);
@@ -110,7 +110,7 @@ void XmlDocument::replaceTree(pugi::xml_document&& tree)
 CvStatus XmlDocument::GetRootElement(TCVXMLNode** node)
 {
     return guarded([&] {
-        requireOut(node, "node");
+        requireOut(node);
         if (const pugi::xml_node root = m_tree.document_element())
             *node = wrap(root);
         return CV_OK;
@@ -119,10 +119,9 @@ CvStatus XmlDocument::GetRootElement(TCVXMLNode** node)
 
 CvStatus XmlDocument::GetLastError(CvBStr* text)
 {
-    if (!text)
-        return CV_E_POINTER; // keep the text for a later, correct call
-    *text = nullptr;
-    return guarded([&] {
+    std::string unrecorded; // a failure here leaves the text for a later, correct call
+    return guardedCall(unrecorded, [&] {
+        requireOut(text);
         *text = newBStr(m_lastError);
         return CV_OK;
     });
@@ -131,7 +130,7 @@ CvStatus XmlDocument::GetLastError(CvBStr* text)
 CvStatus XmlDocument::GetXML(CvBStr* xml)
 {
     return guarded([&] {
-        requireOut(xml, "xml");
+        requireOut(xml);
         if (!m_tree.document_element())
             return CV_OK;
         std::string text(kDeclaration);
@@ -146,9 +145,9 @@ CvStatus XmlDocument::SaveToFile(const char16_t* fileName)
     return guarded([&] {
         const std::string name = utf8(fileName);
         if (name.empty())
-            throw XmlError("文件名为空", CV_E_INVALIDARG);
+            throw Exception(QStringLiteral("文件名为空"), CV_E_INVALIDARG);
         if (!m_tree.document_element())
-            throw XmlError("文档没有根元素，无法保存");
+            throw Exception(QStringLiteral("文档没有根元素，无法保存"));
         std::string text(kFileDeclaration);
         appendXml(text, m_tree);
         writeFileAtomically(name, text);
@@ -166,9 +165,10 @@ CvStatus XmlDocument::LoadXML(const char16_t* xml)
             tree.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
         if (!result) {
             const std::size_t at = utf16Length(std::string_view(text).substr(0, result.offset));
-            throw XmlError(std::string("XML 文本解析失败: ") + result.description() + "，位置 " +
-                               std::to_string(at),
-                           CV_E_INVALIDARG);
+            throw Exception(QString::fromStdString(std::string("XML 文本解析失败: ") +
+                                                   result.description() + "，位置 " +
+                                                   std::to_string(at)),
+                            CV_E_INVALIDARG);
         }
         replaceTree(std::move(tree));
         return CV_OK;
@@ -189,7 +189,7 @@ pugi::xml_node XmlDocument::findPath(const std::string& path) const
 CvStatus XmlDocument::GetNodeByPath(const char16_t* path, TCVXMLNode** node)
 {
     return guarded([&] {
-        requireOut(node, "node");
+        requireOut(node);
         const std::string& text = utf8(path);
         const pugi::xml_node found = findPath(text);
         if (!found) {
@@ -210,9 +210,11 @@ pugi::xml_node XmlDocument::forcePath(const std::string& path)
     for (const std::string_view step : steps) {
         pugi::xml_node next = childNamed(node, step);
         if (!next && node.type() == pugi::node_document && m_tree.document_element())
-            throw XmlError("文档的根元素是 \"" + std::string(m_tree.document_element().name()) +
-                               "\"，不能再建根元素 \"" + std::string(step) + "\"",
-                           CV_E_INVALIDARG);
+            throw Exception(QString::fromStdString("文档的根元素是 \"" +
+                                                   std::string(m_tree.document_element().name()) +
+                                                   "\"，不能再建根元素 \"" + std::string(step) +
+                                                   "\""),
+                            CV_E_INVALIDARG);
         if (!next)
             next = node.append_child(std::string(step).c_str());
         node = next;
@@ -223,7 +225,7 @@ pugi::xml_node XmlDocument::forcePath(const std::string& path)
 CvStatus XmlDocument::ForceNodeByPath(const char16_t* path, TCVXMLNode** node)
 {
     return guarded([&] {
-        requireOut(node, "node");
+        requireOut(node);
         *node = wrap(forcePath(utf8(path)));
         return CV_OK;
     });
@@ -244,21 +246,21 @@ CvStatus XmlDocument::NewDocument(const char16_t* rootName)
 pugi::xml_node XmlDocument::parentOf(TCVXMLNode* parent)
 {
     if (!parent)
-        throw XmlError("父节点为空", CV_E_POINTER);
+        throw Exception(QStringLiteral("父节点为空"), CV_E_POINTER);
     void* found = nullptr;
     if (CvFailed(parent->QueryInterface(XmlNode::implementationIid(), &found)) || !found)
-        throw XmlError("父节点不是本文档的节点", CV_E_INVALIDARG);
+        throw Exception(QStringLiteral("父节点不是本文档的节点"), CV_E_INVALIDARG);
     auto* node = static_cast<XmlNode*>(found);
     node->Release(); // the caller's own reference keeps the node alive during this call
     if (&node->document() != this)
-        throw XmlError("父节点属于另一个 XML 文档", CV_E_INVALIDARG);
+        throw Exception(QStringLiteral("父节点属于另一个 XML 文档"), CV_E_INVALIDARG);
     return node->element();
 }
 
 CvStatus XmlDocument::AppendChild(TCVXMLNode* parent, const char16_t* name, TCVXMLNode** child)
 {
     return guarded([&] {
-        requireOut(child, "child");
+        requireOut(child);
         pugi::xml_node element = parentOf(parent);
         const std::string& text = utf8(name);
         requireName(text, "元素");

@@ -4,7 +4,6 @@
 #include "Utf16.h"
 #include "VariantText.h"
 #include "XmlDocument.h"
-#include "XmlError.h"
 #include "XmlText.h"
 
 #include <new>
@@ -51,7 +50,7 @@ void* XmlNode::findInterface(const CvGuid& iid)
 pugi::xml_node XmlNode::element() const
 {
     if (m_document.generation() != m_generation)
-        throw XmlError("节点所在的文档已被重建或重新载入，节点不再可用");
+        throw Exception(QStringLiteral("节点所在的文档已被重建或重新载入，节点不再可用"));
     return m_element;
 }
 
@@ -87,7 +86,7 @@ void XmlNode::assignAttribute(pugi::xml_node element, const std::string& name,
 CvStatus XmlNode::GetNodeName(CvBStr* name)
 {
     return guarded([&] {
-        requireOut(name, "name");
+        requireOut(name);
         *name = newBStr(element().name());
         return CV_OK;
     });
@@ -116,7 +115,7 @@ CvStatus XmlNode::SetText(const char16_t* text)
 CvStatus XmlNode::GetXML(CvBStr* xml)
 {
     return guarded([&] {
-        requireOut(xml, "xml");
+        requireOut(xml);
         std::string text;
         appendXml(text, element());
         *xml = newBStr(text);
@@ -126,10 +125,9 @@ CvStatus XmlNode::GetXML(CvBStr* xml)
 
 CvStatus XmlNode::GetLastError(CvBStr* text)
 {
-    if (!text)
-        return CV_E_POINTER; // keep the text for a later, correct call
-    *text = nullptr;
-    return guarded([&] {
+    std::string unrecorded; // a failure here leaves the text for a later, correct call
+    return guardedCall(unrecorded, [&] {
+        requireOut(text);
         *text = newBStr(m_lastError);
         return CV_OK;
     });
@@ -138,7 +136,7 @@ CvStatus XmlNode::GetLastError(CvBStr* text)
 CvStatus XmlNode::GetText(CvBStr* text)
 {
     return guarded([&] {
-        requireOut(text, "text");
+        requireOut(text);
         std::string joined;
         for (const pugi::xml_node child : element().children())
             if (isText(child))
@@ -151,7 +149,7 @@ CvStatus XmlNode::GetText(CvBStr* text)
 CvStatus XmlNode::GetAttribute(const char16_t* name, CvBStr* value)
 {
     return guarded([&] {
-        requireOut(value, "value");
+        requireOut(value);
         pugi::xml_node target = element();
         *value = newBStr(target.attribute(attributeName(name).c_str()).value());
         return CV_OK;
@@ -175,7 +173,7 @@ CvStatus XmlNode::SetAttributeValue(const char16_t* name, const CvVariant* value
 {
     return guarded([&] {
         if (!value)
-            throw XmlError("属性值为空指针", CV_E_POINTER);
+            throw Exception(QStringLiteral("属性值为空指针"), CV_E_POINTER);
         pugi::xml_node target = element();
         const std::string& key = attributeName(name);
         std::string& text = m_document.buffers().value;

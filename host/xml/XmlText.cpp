@@ -1,6 +1,6 @@
 #include "XmlText.h"
 
-#include "XmlError.h"
+#include "platform/abi/Exception.h"
 
 #include <corvelian/Types.h>
 
@@ -45,8 +45,9 @@ void requireName(std::string_view name, const char* what)
     for (std::size_t i = 1; valid && i < name.size(); ++i)
         valid = isNameChar(static_cast<unsigned char>(name[i]));
     if (!valid)
-        throw XmlError(std::string(what) + "名称无效: \"" + std::string(name) + "\"",
-                       corvelian::CV_E_INVALIDARG);
+        throw Exception(
+            QString::fromStdString(std::string(what) + "名称无效: \"" + std::string(name) + "\""),
+            corvelian::CV_E_INVALIDARG);
 }
 
 } // namespace cv::host

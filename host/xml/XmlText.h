@@ -15,7 +15,7 @@ inline constexpr std::string_view kFileDeclaration = R"(<?xml version="1.0" enco
 // without indentation or line breaks.
 void appendXml(std::string& out, const pugi::xml_node& node);
 
-// Throws XmlError (CV_E_INVALIDARG) unless name is an XML name. Letters,
+// Throws cv::Exception (CV_E_INVALIDARG) unless name is an XML name. Letters,
 // digits and the punctuation XML allows are checked for ASCII; any non-ASCII
 // character is accepted as a letter (Chinese element names are valid).
 void requireName(std::string_view name, const char* what);

@@ -22,6 +22,11 @@ enum class ExecuteCode : std::int32_t {
     CheckHostVersion = -11 // Done when the host's version is supported
 };
 
+// ICVExtention::Execute codes of the host package "CV.System".
+enum class SystemPackageCode : std::int32_t {
+    RunScript = 23 // param: the script's id; text: the request, then the answer
+};
+
 // What Execute answers in its result.
 enum ExecuteResult : std::int32_t {
     ResultNothing = 0,    // nothing done, nothing to report

@@ -12,6 +12,8 @@
 #include "platform/text/Hex.h"
 #include "platform/widgets/WaitCursor.h"
 
+#include <corvelian/Protocol.h>
+
 namespace cv::data {
 
 namespace {
@@ -19,8 +21,6 @@ namespace {
 const QString kSystemPackage = QStringLiteral("CV.System");
 const QString kNoDialogLine = QStringLiteral("##NoDialog=1");
 const QString kLineBreak = QStringLiteral("\r\n");
-constexpr std::int32_t kRunScript = 23;
-constexpr std::int32_t kDone = 1;
 constexpr int kParameterSize = 8000;
 
 struct PackageAnswer {
@@ -33,14 +33,10 @@ PackageAnswer requestScript(int scriptId, const QString& request)
     ComPtr<corvelian::ICVExtention> package = GetHostPackage(kSystemPackage);
     WideString text(request);
     std::int32_t result = 0;
-    checkHost(package->Execute(kRunScript, scriptId, text.inOut(), &result), package.get());
+    checkHost(package->Execute(std::int32_t(corvelian::SystemPackageCode::RunScript), scriptId,
+                               text.inOut(), &result),
+              package.get());
     return {result, text.toQString()};
-}
-
-bool isHexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
 }
 
 // A damaged line is refused rather than decoded in part: running the front
@@ -49,7 +45,7 @@ QString decodeStatement(const QString& hex)
 {
     const qsizetype digits = hex.size() - hex.size() % 2; // an odd last digit is ignored
     for (qsizetype i = 0; i < digits; ++i)
-        if (!isHexDigit(hex[i]))
+        if (text::hexDigitValue(hex[i]) < 0)
             throw Exception(QStringLiteral("脚本语句的十六进制文本无效."));
     return text::fromCp936(text::hexToBytes(hex));
 }
@@ -95,7 +91,7 @@ void Report_Query::OpenScriptById(DataSet table, int scriptId, const QString& pa
     requireDataSet(table);
     const QString request = noDialog ? parameters + kLineBreak + kNoDialogLine : parameters;
     const PackageAnswer answer = requestScript(scriptId, request);
-    if (answer.result != kDone)
+    if (answer.result != corvelian::ResultDone)
         return;
     // The caller's lines follow the host's, so a value the host answered wins.
     FillDataSet(table, answer.text + kLineBreak + parameters);
@@ -113,7 +109,7 @@ void Report_Query::FetchScript(int scriptId, bool wholeAnswer, bool noDialog,
 {
     const QString request = noDialog ? kNoDialogLine + kLineBreak + parameters : parameters;
     const PackageAnswer answer = requestScript(scriptId, request);
-    if (answer.result != kDone)
+    if (answer.result != corvelian::ResultDone)
         return;
     result = wholeAnswer ? answer.text : statementOf(text::NameValueList::fromText(answer.text));
 }

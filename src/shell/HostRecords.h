@@ -2,6 +2,7 @@
 // reads them from the packed ABI records and frees the host's strings.
 #pragma once
 
+#include <corvelian/Protocol.h>
 #include <corvelian/Types.h>
 
 #include <QString>
@@ -20,7 +21,7 @@ struct ConfigInfo {
     bool showFormBorder = false;
     bool useColorScheme = false;
     QString imeName;
-    int formMode = 0;
+    int formMode = corvelian::FormModeEmbedded;
     int lookAndFeel = 0;
     int colorScheme = 0;
 };

@@ -211,8 +211,7 @@ ExecuteResult TCVExtentionAdapter::ExecuteCommand(int code, int param, QString& 
 CvStatus CV_CALL TCVExtentionAdapter::GetVersion(double* version)
 {
     return guardBoundary([&] {
-        if (!version)
-            throw Exception(QStringLiteral("Invalid pointer"));
+        requirePointer(version);
         *version = m_version;
     });
 }
@@ -220,8 +219,7 @@ CvStatus CV_CALL TCVExtentionAdapter::GetVersion(double* version)
 CvStatus CV_CALL TCVExtentionAdapter::GetName(CvBStr* name)
 {
     return guardBoundary([&] {
-        if (!name)
-            throw Exception(QStringLiteral("Invalid pointer"));
+        requirePointer(name);
         *name = allocWide(m_packageName);
     });
 }
@@ -229,8 +227,7 @@ CvStatus CV_CALL TCVExtentionAdapter::GetName(CvBStr* name)
 CvStatus CV_CALL TCVExtentionAdapter::GetLastError(CvBStr* text)
 {
     return guardBoundary([&] {
-        if (!text)
-            throw Exception(QStringLiteral("Invalid pointer"));
+        requirePointer(text);
         *text = allocWide(m_lastError);
     });
 }
@@ -238,8 +235,7 @@ CvStatus CV_CALL TCVExtentionAdapter::GetLastError(CvBStr* text)
 CvStatus CV_CALL TCVExtentionAdapter::GetModuleHandle(CvHandle* handle)
 {
     return guardBoundary([&] {
-        if (!handle)
-            throw Exception(QStringLiteral("Invalid pointer"));
+        requirePointer(handle);
         *handle = moduleHandle();
     });
 }
@@ -247,8 +243,7 @@ CvStatus CV_CALL TCVExtentionAdapter::GetModuleHandle(CvHandle* handle)
 CvStatus CV_CALL TCVExtentionAdapter::GetInitialized(CvWordBool* initialized)
 {
     return guardBoundary([&] {
-        if (!initialized)
-            throw Exception(QStringLiteral("Invalid pointer"));
+        requirePointer(initialized);
         *initialized = m_initialized ? CV_TRUE : CV_FALSE_BOOL;
     });
 }
@@ -257,8 +252,7 @@ CvStatus CV_CALL TCVExtentionAdapter::Execute(std::int32_t code, std::int32_t pa
                                               std::int32_t* result)
 {
     return guardBoundary([&] {
-        if (!result)
-            throw Exception(QStringLiteral("Invalid pointer"));
+        requirePointer(result);
         const QString before = text ? fromWide(*text) : QString();
         QString value = before;
         const ExecuteResult answer = ExecuteCommand(code, param, value);
@@ -273,8 +267,7 @@ CvStatus CV_CALL TCVExtentionAdapter::CreateObject(ICVUnknown** destination, std
                                                    const char16_t* name, std::int32_t* result)
 {
     return guardBoundary([&] {
-        if (!result)
-            throw Exception(QStringLiteral("Invalid pointer"));
+        requirePointer(result);
         *result = CreateObjectByName(destination, flags, fromWideZ(name));
     });
 }

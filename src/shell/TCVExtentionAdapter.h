@@ -82,7 +82,7 @@ private:
     QString m_lastError;
     double m_version = 1.0;
     bool m_initialized = false;
-    int m_formMode = 0;
+    int m_formMode = corvelian::FormModeEmbedded;
     int m_packageId = 0;
     QString m_expectedHostName;
 };

@@ -16,12 +16,6 @@ using namespace corvelian;
 using text::FormatArg;
 
 namespace {
-void require(const void* p)
-{
-    if (!p)
-        throw Exception(QStringLiteral("Invalid pointer"), CV_E_POINTER);
-}
-
 FormatArg argumentOfEntry(const TCVParamsAdapter::Entry& entry)
 {
     switch (entry.kind) {
@@ -73,7 +67,7 @@ int TCVParamsAdapter::KindOfVariant(const CvVariant& value)
 CvStatus CV_CALL TCVParamsAdapter::GetLastError(CvBStr* text)
 {
     return guardBoundary([&] {
-        require(text);
+        requirePointer(text);
         *text = allocWide(m_lastError);
     });
 }
@@ -81,7 +75,7 @@ CvStatus CV_CALL TCVParamsAdapter::GetLastError(CvBStr* text)
 CvStatus CV_CALL TCVParamsAdapter::GetCount(std::int32_t* count)
 {
     return guardBoundary([&] {
-        require(count);
+        requirePointer(count);
         *count = std::int32_t(m_entries.size());
     });
 }
@@ -98,7 +92,7 @@ CvStatus CV_CALL TCVParamsAdapter::SetCount(std::int32_t count)
 CvStatus CV_CALL TCVParamsAdapter::GetValue(std::int32_t index, CvVariant* value)
 {
     return guardBoundary([&] {
-        require(value);
+        requirePointer(value);
         const Entry& entry = entryAt(index);
         CvVariantClear(value);
         value->vt = CV_VT_BSTR;
@@ -118,8 +112,8 @@ CvStatus CV_CALL TCVParamsAdapter::SetValue(std::int32_t index, CvVariant value)
 CvStatus CV_CALL TCVParamsAdapter::FormatText(CvBStr* text, CvWordBool* done)
 {
     return guardBoundary([&] {
-        require(text);
-        require(done);
+        requirePointer(text);
+        requirePointer(done);
         try {
             std::vector<FormatArg> arguments;
             arguments.reserve(m_entries.size());

@@ -223,18 +223,18 @@ public:
         *text = allocWide(errorText);
         return CV_OK;
     }
-    CvStatus CV_CALL Design(std::int32_t formatId, CvWordBool* ok) override
+    CvStatus CV_CALL Design(std::int32_t formatId, CvWordBool* done) override
     {
-        return run(QStringLiteral("Design %1").arg(formatId), ok);
+        return run(QStringLiteral("Design %1").arg(formatId), done);
     }
     CvStatus CV_CALL Print(std::int32_t formatId, CvWordBool a, CvWordBool b,
-                           CvWordBool* ok) override
+                           CvWordBool* done) override
     {
-        return run(QStringLiteral("Print %1 %2 %3").arg(formatId).arg(a).arg(b), ok);
+        return run(QStringLiteral("Print %1 %2 %3").arg(formatId).arg(a).arg(b), done);
     }
-    CvStatus CV_CALL Preview(std::int32_t formatId, CvWordBool on, CvWordBool* ok) override
+    CvStatus CV_CALL Preview(std::int32_t formatId, CvWordBool on, CvWordBool* done) override
     {
-        return run(QStringLiteral("Preview %1 %2").arg(formatId).arg(on), ok);
+        return run(QStringLiteral("Preview %1 %2").arg(formatId).arg(on), done);
     }
     CvStatus CV_CALL SelectReport(const char16_t* code, const char16_t* variables,
                                   const char16_t* dataLists, std::int32_t* result) override
@@ -255,9 +255,9 @@ public:
         ++restarts;
         return CV_OK;
     }
-    CvStatus CV_CALL LoadReport(std::int32_t formatId, CvWordBool on, CvWordBool* ok) override
+    CvStatus CV_CALL LoadReport(std::int32_t formatId, CvWordBool on, CvWordBool* done) override
     {
-        return run(QStringLiteral("LoadReport %1 %2").arg(formatId).arg(on), ok);
+        return run(QStringLiteral("LoadReport %1 %2").arg(formatId).arg(on), done);
     }
 
     QStringList calls;

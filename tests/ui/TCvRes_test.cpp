@@ -145,6 +145,7 @@ TEST(HostResourceModule, AnswersFalseForMissingAndCopiesUpToCapacity)
     EXPECT_EQ(module->FindResource(u"i1", u"icon", buffer, 3, &size), corvelian::CV_OK);
     EXPECT_EQ(size, 6u);
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(buffer), 4), QByteArray("abc\0", 4));
+    EXPECT_EQ(module->FindResource(u"I1", u"ICON", buffer, 3, nullptr), corvelian::CV_E_POINTER);
 }
 
 } // namespace

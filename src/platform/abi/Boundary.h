@@ -58,8 +58,9 @@ concept HasLastError = requires(I* i, corvelian::CvBStr* s)
 
 QString statusText(corvelian::CvStatus status);
 
-// Host objects check their out arguments with it; the failure reaches the
-// caller as CV_E_POINTER through guardHostCall.
+// The one check of an out argument on both sides of the ABI: the failure
+// reaches the caller as CV_E_POINTER through guardHostCall (host objects),
+// as CV_E_UNEXPECTED through guardBoundary.
 inline void requirePointer(const void* p)
 {
     if (!p)

@@ -2,7 +2,8 @@
 // value-to-text and text-to-value conversions every layer uses. The conversions follow the Delphi
 // RTL routines the host's scripts and documents were written for (DateToStr, TimeToStr,
 // DateTimeToStr, FormatDateTime, FloatToStr, FloatToStrF, CurrToStr, StrToInt, StrToInt64,
-// StrToFloat), including their rounding and their error texts.
+// StrToFloat), including their rounding and their error texts. One source per concern:
+// FormatSettings.cpp, FloatToText.cpp, DateTimeToText.cpp, VariantToText.cpp, TextToNumber.cpp.
 #pragma once
 
 #include <QDate>
@@ -60,7 +61,8 @@ QString currToStrF(std::int64_t scaled, FloatFormat format, int digits,
 
 // Delphi FormatDateTime. Supported: y, m, d (1-6 letters), h, n, s, z, t, tt, c, am/pm,
 // a/p, ampm, aaa, aaaa, "/" (date separator), ":" (time separator), quoted literals;
-// an "m" right after an "h" means minutes. Everything else is copied.
+// an "m" right after an "h" means minutes. Everything else is copied. An empty format is
+// "c"; an invalid date counts as 1899-12-30 (TDateTime 0), an invalid time as midnight.
 QString formatDateTime(const QString& format, QDate date, QTime time,
                        const FormatSettings& settings = formatSettings());
 QString formatDateTime(const QString& format, const QDateTime& value,

@@ -4,9 +4,8 @@
 #include "platform/text/NameValueList.h"
 
 namespace cv::text {
-namespace {
 
-int hexValue(QChar c)
+int hexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -17,8 +16,6 @@ int hexValue(QChar c)
         return u - u'a' + 10;
     return -1;
 }
-
-} // namespace
 
 QString bytesToHex(QByteArrayView bytes)
 {
@@ -42,8 +39,8 @@ QByteArray hexToBytes(QStringView text)
 {
     QByteArray result(text.size() / 2, '\0');
     for (qsizetype i = 0; i < result.size(); ++i) {
-        const int high = hexValue(text[2 * i]);
-        const int low = hexValue(text[2 * i + 1]);
+        const int high = hexDigitValue(text[2 * i]);
+        const int low = hexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             break; // the rest stays zero
         result[i] = char(high << 4 | low);

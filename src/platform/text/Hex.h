@@ -10,6 +10,9 @@ namespace cv::text {
 
 class NameValueList;
 
+// The value of a hexadecimal digit (upper or lower case), -1 for any other character.
+int hexDigitValue(QChar c);
+
 // Two upper-case hexadecimal digits per byte, in byte order.
 QString bytesToHex(QByteArrayView bytes);
 // The hexadecimal text of the bytes of a narrow string: its code page 936 bytes

@@ -84,6 +84,9 @@ TEST_F(DataPickerTest, FindsADrugByPartOfItsChineseNameAndAnswersItsFieldsByName
     EXPECT_EQ(text(field(u"BBY05").get()), QStringLiteral("注射用头孢曲松钠"));
     EXPECT_EQ(text(field(u"BBY08").get()), QStringLiteral("支"));
     EXPECT_FALSE(field(u"NoSuchField"));
+    ComPtr<ICVDataRecord> record;
+    ASSERT_EQ(picker->GetRecord(record.put()), CV_OK);
+    EXPECT_EQ(record->FindField(u"BBY05", nullptr), CV_E_POINTER);
     // A text is not an integer.
     EXPECT_NE(field(u"BBY05")->GetAsInteger(&id), CV_OK);
 }

@@ -59,7 +59,8 @@ protected:
         QString text;
     };
 
-    Answer execute(int id, const QString& request, int code = SystemPackage::kRunScript)
+    Answer execute(int id, const QString& request,
+                   int code = int(corvelian::SystemPackageCode::RunScript))
     {
         ComPtr<corvelian::ICVExtention> asModule =
             state.packages.value(QStringLiteral("CV.System"));

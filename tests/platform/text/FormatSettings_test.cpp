@@ -81,6 +81,20 @@ TEST(DateTimeText, FormatDateTimeTokens)
     EXPECT_EQ(formatDateTime(u"dddd"_qs, dt), u"星期二"_qs);
 }
 
+TEST(DateTimeText, TwelveHourClockNamesAndQuotes)
+{
+    const QDateTime afternoon(kDate, QTime(14, 7));
+    const QDateTime midnight(kDate, QTime(0, 5));
+    EXPECT_EQ(formatDateTime(u"hh:nn a/p"_qs, afternoon), u"02:07 p"_qs);
+    EXPECT_EQ(formatDateTime(u"hh:nn A/P"_qs, midnight), u"12:05 A"_qs);
+    EXPECT_EQ(formatDateTime(u"am/pm h"_qs, afternoon), u"pm 2"_qs);       // am/pm before the hour
+    EXPECT_EQ(formatDateTime(u"h 'am/pm'"_qs, afternoon), u"14 am/pm"_qs); // quoted: 24 hours
+    EXPECT_EQ(formatDateTime(u"ddd aaa aaaa"_qs, afternoon), u"星期二 星期二 星期二"_qs);
+    EXPECT_EQ(formatDateTime(u"mmm mmmm"_qs, afternoon), u"三月 三月"_qs);
+    EXPECT_EQ(formatDateTime(u"d 'open"_qs, afternoon), u"5 open"_qs); // unclosed quote
+    EXPECT_EQ(formatDateTime(u"ab"_qs, afternoon), u"ab"_qs);
+}
+
 TEST(FloatText, FloatToStr)
 {
     EXPECT_EQ(floatToText(0.1), u"0.1"_qs);
@@ -125,6 +139,15 @@ TEST(FloatText, FloatToStrF)
     EXPECT_EQ(currToStrF(125000, FloatFormat::Fixed, 2), u"12.50"_qs);
 }
 
+TEST(FloatText, RoundsHalfAwayFromZeroWithCarry)
+{
+    EXPECT_EQ(floatToStrF(9.96, FloatFormat::Fixed, 15, 1), u"10.0"_qs);
+    EXPECT_EQ(floatToStrF(0.05, FloatFormat::Fixed, 15, 1), u"0.1"_qs);
+    EXPECT_EQ(floatToStrF(-0.04, FloatFormat::Fixed, 15, 1), u"0.0"_qs); // no "-0.0"
+    EXPECT_EQ(floatToStrF(0.004, FloatFormat::Fixed, 15, 1), u"0.0"_qs);
+    EXPECT_EQ(floatToStrF(999.95, FloatFormat::General, 4, 0), u"1000"_qs);
+}
+
 TEST(StrToInt, AcceptsWhatDelphiValAccepts)
 {
     EXPECT_EQ(strToInt(u"12"_qs), 12);
@@ -143,9 +166,9 @@ TEST(StrToInt, AcceptsWhatDelphiValAccepts)
 
 TEST(StrToInt, RejectsWithDelphiMessage)
 {
-    for (const QString& bad :
-         {u"12 "_qs, QString(), u" "_qs, u"abc"_qs, u"2147483648"_qs, u"-2147483649"_qs, u"1.5"_qs,
-          u"$"_qs, u"-$10"_qs, u"$100000000"_qs, u"1 2"_qs, u"１２"_qs, u"-"_qs}) {
+    for (const QString& bad : {u"12 "_qs, QString(), u" "_qs, u"abc"_qs, u"2147483648"_qs,
+                               u"-2147483649"_qs, u"1.5"_qs, u"$"_qs, u"-$10"_qs, u"$100000000"_qs,
+                               u"1 2"_qs, u"１２"_qs, u"-"_qs, u"0x"_qs, u"+0x10"_qs}) {
         try {
             strToInt(bad);
             ADD_FAILURE() << "accepted " << bad.toStdString();
@@ -167,6 +190,9 @@ TEST(StrToInt64, RangeAndHex)
     EXPECT_EQ(strToInt64(u"$FFFFFFFFFFFFFFFF"_qs), -1);
     EXPECT_EQ(strToInt64Def(u"9223372036854775808"_qs, 5), 5);
     EXPECT_EQ(strToInt64Def(u"$10000000000000000"_qs, 5), 5);
+    EXPECT_EQ(strToInt64(u"+0X1f"_qs), 31);
+    EXPECT_EQ(strToInt64Def(u"-0x"_qs, 5), 5);
+    EXPECT_EQ(strToInt64Def(u"-9223372036854775809"_qs, 5), 5);
     EXPECT_THROW(strToInt64(u"12a"_qs), cv::Exception);
     try {
         strToInt64(u"x"_qs + u"y"_qs);
