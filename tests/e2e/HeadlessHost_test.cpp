@@ -143,6 +143,37 @@ TEST_F(HeadlessHostTest, ReleasingWithOpenFormsClosesThemAndLogsWhatIsLeft)
     EXPECT_TRUE(releaseLine);
 }
 
+TEST_F(HeadlessHostTest, LaunchTextWithLineBreaksOpensTheMedicationFormForThatVisit)
+{
+    const HostRun run =
+        host(execs({"1:0:vaa01=12\\nvaa07=34\\nacf01=2", "-3"}) << QStringLiteral("--log"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.exec(1)[QStringLiteral("result")].toInt(), 1)
+        << run.exec(1)[QStringLiteral("lastError")].toString().toStdString();
+    EXPECT_TRUE(run.exec(-3)[QStringLiteral("text")].toString().contains(
+        QStringLiteral("Tfrm_DoctorMedicationApply")));
+    // Application mode loads the applicant's own list.
+    bool ownList = false;
+    for (const QJsonObject& e : run.logWithTitle(QStringLiteral("SQL执行")))
+        ownList = ownList || e[QStringLiteral("text")].toString().contains(
+                                 QStringLiteral("WHERE d.BCE01 = 1001"));
+    EXPECT_TRUE(ownList);
+}
+
+TEST_F(HeadlessHostTest, AUserWithoutTheGrantIsRefusedAndTheHostLogSaysWhy)
+{
+    const HostRun run = host(execs({"1"}) << QStringLiteral("--user") << QStringLiteral("1011")
+                                          << QStringLiteral("--log"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString why = QStringLiteral("[郑丽]:没有权限操作[医生用药申请管理].");
+    EXPECT_EQ(run.exec(1)[QStringLiteral("result")].toInt(), 3);
+    EXPECT_EQ(run.exec(1)[QStringLiteral("lastError")].toString(), why);
+    const auto refused = run.logWithTitle(QStringLiteral("命令执行失败"));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_TRUE(refused[0][QStringLiteral("text")].toString().contains(why));
+    EXPECT_EQ(run.logWithTitle(QStringLiteral("显示窗体")).size(), 0u);
+}
+
 TEST_F(HeadlessHostTest, ScriptsAndQueriesOfTheHost)
 {
     const HostRun run =

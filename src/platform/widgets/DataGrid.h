@@ -59,6 +59,11 @@ public:
     // The text in the open cell editor, or the focused cell's text.
     QString editorText() const;
     bool post();
+    // Closes an open cell editor without handing in its text.
+    void discardEditor();
+    // Shows the stored value in the open cell editor again, after code
+    // changed the cell under it.
+    void reloadEditor();
 
     // For the column delegates.
     void noteEditor(QWidget* editor) { m_editor = editor; }
