@@ -401,9 +401,14 @@ void Tfrm_DoctorMedicationApply::cxGrid1DBTableView1Column16PropertiesChange()
     ApplyApprovalTick(m_applications, currentUser(), QDateTime::currentDateTime());
 }
 
+// The typed text is only the search's start: the cell editor closes without
+// handing it in, so the modal search window does not take the editor's focus
+// (and with it a second search for the same text).
 void Tfrm_DoctorMedicationApply::cxGrid1DBTableView1Column4PropertiesButtonClick()
 {
-    SearchDrug(m_grid->editorText().trimmed());
+    const QString text = m_grid->editorText().trimmed();
+    m_grid->discardEditor();
+    SearchDrug(text);
 }
 
 void Tfrm_DoctorMedicationApply::cxGrid1DBTableView1Column4PropertiesEditValueChanged(
@@ -419,8 +424,8 @@ void Tfrm_DoctorMedicationApply::cxGrid1DBTableView1Column20PropertiesEditValueC
         CopyDoseToApprovedQuantity(m_applications);
 }
 
-// The search window is modal: while it is open, the cell editor it took the
-// focus from may hand in its text, which must not start a second search.
+// The search window is modal: whatever the cell editor hands in while it is
+// open must not start a second search.
 void Tfrm_DoctorMedicationApply::SearchDrug(const QString& text)
 {
     if (m_searchingDrug)
@@ -439,7 +444,6 @@ void Tfrm_DoctorMedicationApply::SearchDrug(const QString& text)
     } else {
         RestoreDrugName(m_applications, m_confirmedDrug);
     }
-    m_grid->reloadEditor();
 }
 
 // ---------------------------------------------------------------- toolbar

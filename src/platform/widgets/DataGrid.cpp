@@ -283,15 +283,6 @@ void DataGrid::discardEditor()
         closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
 }
 
-void DataGrid::reloadEditor()
-{
-    const QModelIndex index = currentIndex();
-    if (!m_editor || m_editor->isHidden() || !index.isValid())
-        return;
-    if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index))
-        delegate->setEditorData(m_editor, index);
-}
-
 // ---------------------------------------------------------------- input
 
 bool DataGrid::appendByKey(const QKeyEvent* event)

@@ -61,9 +61,6 @@ public:
     bool post();
     // Closes an open cell editor without handing in its text.
     void discardEditor();
-    // Shows the stored value in the open cell editor again, after code
-    // changed the cell under it.
-    void reloadEditor();
 
     // For the column delegates.
     void noteEditor(QWidget* editor) { m_editor = editor; }

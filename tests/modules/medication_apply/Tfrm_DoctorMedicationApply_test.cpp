@@ -5,16 +5,19 @@
 
 #include "medication_apply/Tfrm_DoctorMedicationApply.h"
 
+#include "platform/widgets/BarImageCombo.h"
 #include "platform/widgets/ButtonLineEdit.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridNavigator.h"
 #include "platform/widgets/TdxBarManager.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
@@ -285,6 +288,47 @@ TEST_F(MedicationApplyTest, AUserWithoutTheGrantCannotOpenTheWindow)
     EXPECT_EQ(answer.result, 3);
     EXPECT_EQ(lastError(), QStringLiteral("[郑丽]:没有权限操作[医生用药申请管理]."));
     EXPECT_EQ(findForm<Tfrm_DoctorMedicationApply>(), nullptr);
+}
+
+TEST_F(MedicationApplyTest, LayoutNamesItsPartsByTheirCaptionsAndCtrlYCloses)
+{
+    ASSERT_NE(open(), nullptr);
+    widgets::TdxBarManager* bars = form->dxBarManager1();
+    QStringList menu;
+    for (QAction* item : bars->subMenu(QStringLiteral("dxBarSubItem3"))->actions())
+        menu << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(menu, (QStringList{"基本操作", "辅助操作", "帮助", "-", "关闭"}));
+    EXPECT_EQ(bars->action(QStringLiteral("dxBarButton1"))->shortcut(), QKeySequence(Qt::Key_F1));
+    // The report format chooser holds the formats of TJ999.000001 and their default.
+    widgets::BarImageCombo* formats = bars->imageCombo(QStringLiteral("Bei_ReportStyle"));
+    ASSERT_NE(formats, nullptr);
+    EXPECT_EQ(formats->editValue(), QVariant(8));
+    EXPECT_EQ(formats->currentText(), QStringLiteral("用药申请单"));
+
+    auto* bar = form->findChild<QToolBar*>(QStringLiteral("dxBarManager1Bar1"));
+    QStringList buttons;
+    for (QAction* item : bar->actions()) {
+        QWidget* button = bar->widgetForAction(item);
+        if (item->isSeparator() || !button || !button->isVisible())
+            continue;
+        buttons << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(buttons, (QStringList{"菜单 ", "保存", "删除", "我的审批", "待审批", "关闭"}));
+    for (int i = 0; i < grid()->columnCount(); ++i)
+        EXPECT_EQ(grid()->model()->headerData(i, Qt::Horizontal, Qt::AccessibleTextRole),
+                  QVariant(grid()->column(i)->caption()));
+    table().first();
+    QLineEdit* editor = openEditor(QStringLiteral("审批用药天数"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->accessibleName(), QStringLiteral("审批用药天数"));
+    grid()->discardEditor();
+
+    QPointer<QWidget> window = form;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    QTest::keySequence(form, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 // --- saving -----------------------------------------------------------------------
