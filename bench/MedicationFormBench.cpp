@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QTableView>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -162,15 +163,20 @@ void BM_MedicationFormOpen(benchmark::State& state)
 {
     const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
     ModuleInProcess module(demo.path());
+    int rows = 0;
     for (auto _ : state) {
         QWidget* form = module.open(1);
         benchmark::DoNotOptimize(form->grab());
         state.PauseTiming();
+        rows = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"))
+                   ->model()
+                   ->rowCount();
         form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["rows"] = rows;
 }
 BENCHMARK(BM_MedicationFormOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -178,10 +184,11 @@ void BM_BareGridOpen(benchmark::State& state)
 {
     const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
     Db db = openDatabase(demo.path());
+    int rows = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            bench::BareGridOpen(db.get(), demo.pendingSql().c_str(), formSize()));
+        rows = bench::BareGridOpen(db.get(), demo.pendingSql().c_str(), formSize());
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["rows"] = rows;
 }
 BENCHMARK(BM_BareGridOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
 
