@@ -27,6 +27,13 @@ TCForm::TCForm(QWidget* parent) : TCvForm(parent)
                    [this](QWidget* from, QWidget* to) { FocusChanged(from, to); });
 }
 
+// The base destructor hides the window, which moves the focus: by then the
+// form is no TCForm any more and must not hear of it.
+TCForm::~TCForm()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 // With form mode 2 the host leaves module forms where they are: no
 // re-parenting, no activation of its main window.
 bool TCForm::HostPlacesForms() const

@@ -12,6 +12,7 @@ class TCForm : public TCvForm {
     Q_OBJECT
 public:
     explicit TCForm(QWidget* parent = nullptr);
+    ~TCForm() override;
 
     // The handle the host knows the form by: its window once it is placed
     // in the host (embedding replaces the window the form was created with).

@@ -269,6 +269,17 @@ TEST_F(MedicationApplyTest, EmptyTextOpensApprovalModeWithTheCheckColumnAndNoNew
     QTest::keyClick(grid(), Qt::Key_Insert);
     EXPECT_EQ(grid()->model()->rowCount(), rows);
     EXPECT_EQ(table().state(), MemTable::State::Browse);
+
+    // Each showing loads the list once; shown again after hiding, it reloads.
+    const QString pendingList = QStringLiteral("WHERE d.VDZ17 = 0");
+    EXPECT_EQ(statementsWith(pendingList), 1);
+    database().run(
+        QStringLiteral("UPDATE VDZ1 SET VDZ17 = 1, BCE01A = 1021 WHERE VDZ01 = %1 RETURNING VDZ01")
+            .arg(applicationId(QStringLiteral("VDZ17 = 0"))));
+    form->hide();
+    form->show();
+    EXPECT_EQ(statementsWith(pendingList), 2);
+    EXPECT_EQ(table().recordCount(), rows - 1);
 }
 
 TEST_F(MedicationApplyTest, ApproverSwitchesBetweenOwnApprovalsAndPendingOnes)
