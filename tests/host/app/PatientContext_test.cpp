@@ -156,6 +156,12 @@ TEST_F(PatientContextTest, ADoctorAppliesForADrugForTheChosenVisitInTheHostWindo
         window->clientArea()->findChild<QWidget*>(QStringLiteral("frm_DoctorMedicationApply"));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(window->clientArea()->currentForm(), form);
+    // Placed into the client area, the form loads its list once.
+    int loads = 0;
+    for (const LogEntry& e : runtime->host().log().entries())
+        loads += e.title == QStringLiteral("SQL执行") &&
+                 e.text.contains(QStringLiteral("WHERE d.BCE01 = 1001"));
+    EXPECT_EQ(loads, 1);
     auto* grid = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
     ASSERT_NE(grid, nullptr);
     QAbstractItemModel* model = grid->model();
