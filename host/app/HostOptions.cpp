@@ -29,7 +29,8 @@ QString hostUsage()
         "  --demo PATH           build a fresh demo database at PATH and use it\n"
         "  --user EMPID          the logged-in employee\n"
         "  --headless            no windows; run --exec requests and print JSON\n"
-        "  --exec CODE[:PARAM[:TEXT]]  an Execute request (repeatable)\n"
+        "  --exec CODE[:PARAM[:TEXT]]  an Execute request (repeatable); \\n in TEXT is a\n"
+        "                        line break (1:0:vaa01=12\\nvaa07=34\\nacf01=2)\n"
         "  --log                 print the host log at the end\n"
         "  --script N            print host script N\n"
         "  --sql TEXT            print the rows of a query on the host's connection\n"
@@ -47,8 +48,10 @@ ExecRequest parseExecRequest(const QString& text)
     request.param =
         toInt(second < 0 ? text.mid(first + 1) : text.mid(first + 1, second - first - 1),
               QStringLiteral("--exec"));
+    // A launch text of several lines is given on one command line: "\n" in
+    // it is a line break (CR LF, as the host's parameter texts separate lines).
     if (second >= 0)
-        request.text = text.mid(second + 1);
+        request.text = text.mid(second + 1).replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
     return request;
 }
 

@@ -158,6 +158,12 @@ HostRuntime::ExecResult HostRuntime::execute(const ExecRequest& request)
     out.result = result;
     out.text = text.toQString();
     out.lastError = lastError();
+    // The host keeps why a command did not open, as its own log entry.
+    if (out.result == ResultFailed || out.status != CV_OK)
+        m_host.state().log.append(
+            {LogFailure, QStringLiteral("corvelian-host"), QStringLiteral("宿主"),
+             QStringLiteral("命令执行失败"),
+             QStringLiteral("Execute(%1): %2").arg(request.code).arg(out.lastError)});
     return out;
 }
 

@@ -8,12 +8,15 @@
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
+
+#include "platform/abi/Exception.h"
 
 #include <corvelian/Protocol.h>
 
@@ -24,17 +27,25 @@ using namespace corvelian;
 // --- ClientArea ---------------------------------------------------------------------
 
 ClientArea::ClientArea(QWidget* parent)
-    : QWidget(parent), m_tabs(new QTabBar(this)), m_stack(new QStackedWidget(this))
+    : QWidget(parent), m_tabs(new QTabBar(this)), m_pages(new QWidget(this))
 {
     setObjectName(QStringLiteral("ClientWindow"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tabs);
-    layout->addWidget(m_stack, 1);
+    layout->addWidget(m_pages, 1);
     m_tabs->setDocumentMode(true);
     m_tabs->setExpanding(false);
-    connect(m_tabs, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
+    m_pages->installEventFilter(this);
+    connect(m_tabs, &QTabBar::currentChanged, this, &ClientArea::showPage);
+}
+
+// Forms still open go with the client area; their tabs need no tending then.
+ClientArea::~ClientArea()
+{
+    for (QObject* form : m_pages->children())
+        disconnect(form, nullptr, this, nullptr);
 }
 
 void ClientArea::childEvent(QChildEvent* event)
@@ -43,28 +54,65 @@ void ClientArea::childEvent(QChildEvent* event)
     if (event->type() != QEvent::ChildPolished)
         return;
     auto* widget = qobject_cast<QWidget*>(event->child());
-    if (widget && widget != m_tabs && widget != m_stack && !widget->isWindow())
+    if (widget && widget != m_tabs && widget != m_pages && !widget->isWindow())
         adopt(widget);
 }
 
 void ClientArea::adopt(QWidget* form)
 {
-    const int page = m_stack->addWidget(form);
-    m_tabs->insertTab(page, form->windowTitle());
+    form->setParent(m_pages);
+    const int page = m_tabs->addTab(form->windowTitle());
     m_tabs->setTabData(page, QVariant::fromValue<QObject*>(form));
-    m_tabs->setCurrentIndex(page);
-    // A page follows the stack's size, whatever state it had as a window.
+    // A page follows the client area's size, whatever state it had as a window.
     form->setWindowState(Qt::WindowNoState);
     form->setMinimumSize(0, 0);
     form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    form->setGeometry(m_stack->contentsRect());
-    form->show();
+    form->setGeometry(m_pages->rect());
+    form->installEventFilter(this);
     connect(form, &QObject::destroyed, this, &ClientArea::removePage);
+    form->show();
+    m_tabs->setCurrentIndex(page);
+    form->raise();
+}
+
+QWidget* ClientArea::pageAt(int index) const
+{
+    return qobject_cast<QWidget*>(m_tabs->tabData(index).value<QObject*>());
+}
+
+QWidget* ClientArea::currentForm() const
+{
+    return m_tabs->currentIndex() < 0 ? nullptr : pageAt(m_tabs->currentIndex());
+}
+
+void ClientArea::showPage(int index)
+{
+    QWidget* form = index < 0 ? nullptr : pageAt(index);
+    if (!form)
+        return;
+    form->show(); // a form that hid itself (minimized) comes back
+    form->raise();
+}
+
+bool ClientArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pages && event->type() == QEvent::Resize) {
+        for (int i = 0; i < m_tabs->count(); ++i)
+            if (QWidget* form = pageAt(i))
+                form->setGeometry(m_pages->rect());
+    } else if (event->type() == QEvent::ZOrderChange && watched != m_pages) {
+        // A form brought to the front by the module takes its tab along.
+        const QObjectList& children = m_pages->children();
+        if (!children.isEmpty() && children.last() == watched)
+            for (int i = 0; i < m_tabs->count(); ++i)
+                if (pageAt(i) == watched && m_tabs->currentIndex() != i)
+                    m_tabs->setCurrentIndex(i);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClientArea::removePage(QObject* form)
 {
-    // The stack drops a destroyed page by itself; keep the tabs in step.
     for (int i = 0; i < m_tabs->count(); ++i) {
         if (m_tabs->tabData(i).value<QObject*>() == form) {
             m_tabs->removeTab(i);
@@ -102,7 +150,13 @@ MainWindow::MainWindow(HostRuntime& runtime) : m_runtime(runtime), m_client(new 
     setCentralWidget(m_client);
     resize(1200, 780);
     buildMenus();
-    statusBar()->showMessage(QStringLiteral("用户：%1").arg(runtime.host().config().userName));
+    auto* user = new QLabel(QStringLiteral("用户：%1").arg(runtime.host().config().userName));
+    user->setObjectName(QStringLiteral("userLabel"));
+    m_patientLabel = new QLabel(this);
+    m_patientLabel->setObjectName(QStringLiteral("patientLabel"));
+    statusBar()->addWidget(user);
+    statusBar()->addWidget(m_patientLabel, 1);
+    setVisit(std::nullopt);
     runtime.host().state().messageHandler = [this](const MessageRequest& request) {
         int answer = 1;
         showMessageFromModule(request, answer);
@@ -121,6 +175,12 @@ void MainWindow::publishHandles()
 void MainWindow::buildMenus()
 {
     m_commandMenu = menuBar()->addMenu(QStringLiteral("命令(&C)"));
+    QMenu* patient = menuBar()->addMenu(QStringLiteral("病人(&P)"));
+    patient->setObjectName(QStringLiteral("patientMenu"));
+    patient->addAction(QStringLiteral("选择就诊…"), this, &MainWindow::chooseVisit)
+        ->setObjectName(QStringLiteral("chooseVisit"));
+    patient->addAction(QStringLiteral("清除病人"), this, [this] { setVisit(std::nullopt); })
+        ->setObjectName(QStringLiteral("clearVisit"));
     m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
     QMenu* settings = menuBar()->addMenu(QStringLiteral("系统(&S)"));
@@ -132,7 +192,8 @@ void MainWindow::buildMenus()
 void MainWindow::loadCommands()
 {
     m_commandMenu->clear();
-    const HostRuntime::ExecResult list = m_runtime.execute({int(ExecuteCode::FormList), 0, QString()});
+    const HostRuntime::ExecResult list =
+        m_runtime.execute({int(ExecuteCode::FormList), 0, QString()});
     m_commands.clear();
     // The menu lists what the signed-in user may open.
     if (list.result == ResultDone)
@@ -155,9 +216,37 @@ void MainWindow::loadCommands()
             ->setEnabled(false);
 }
 
+QString MainWindow::commandText(int id) const
+{
+    return id == 1 && m_visit ? m_visit->launchText() : QString();
+}
+
+void MainWindow::setVisit(std::optional<Visit> visit)
+{
+    m_visit = std::move(visit);
+    m_patientLabel->setText(m_visit ? QStringLiteral("病人：") + m_visit->description()
+                                    : QStringLiteral("病人：（未选择，用药申请以审批方式打开）"));
+}
+
+void MainWindow::chooseVisit()
+{
+    std::vector<Visit> visits;
+    try {
+        visits = loadVisits(m_runtime.database());
+    } catch (const Exception& e) {
+        QMessageBox::warning(this, windowTitle(), e.message());
+        return;
+    }
+    VisitDialog dialog(std::move(visits), this);
+    const int answer = visitChooser ? visitChooser(dialog) : dialog.exec();
+    if (answer == QDialog::Accepted)
+        if (std::optional<Visit> chosen = dialog.currentVisit())
+            setVisit(chosen);
+}
+
 void MainWindow::openCommand(int id)
 {
-    const HostRuntime::ExecResult r = m_runtime.execute({id, ShowNormal, QString()});
+    const HostRuntime::ExecResult r = m_runtime.execute({id, ShowNormal, commandText(id)});
     if (r.result == ResultFailed || r.status != corvelian::CV_OK)
         QMessageBox::warning(this, windowTitle(),
                              r.lastError.isEmpty() ? QStringLiteral("命令执行失败。")
@@ -167,8 +256,10 @@ void MainWindow::openCommand(int id)
 void MainWindow::fillWindowMenu()
 {
     m_windowMenu->clear();
-    const HostRuntime::ExecResult list = m_runtime.execute({int(ExecuteCode::OpenFormList), 0, QString()});
-    const auto forms = list.result == ResultDone ? parseFormList(list.text) : std::vector<CommandEntry>{};
+    const HostRuntime::ExecResult list =
+        m_runtime.execute({int(ExecuteCode::OpenFormList), 0, QString()});
+    const auto forms =
+        list.result == ResultDone ? parseFormList(list.text) : std::vector<CommandEntry>{};
     if (forms.empty())
         m_windowMenu->addAction(QStringLiteral("（没有打开的窗口）"))->setEnabled(false);
     for (const CommandEntry& form : forms)
@@ -222,7 +313,8 @@ void MainWindow::showMessageFromModule(const MessageRequest& request, int& answe
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    const HostRuntime::ExecResult query = m_runtime.execute({int(ExecuteCode::QueryClose), 0, QString()});
+    const HostRuntime::ExecResult query =
+        m_runtime.execute({int(ExecuteCode::QueryClose), 0, QString()});
     if (query.result == ResultFailed) {
         QMessageBox::information(this, windowTitle(), QStringLiteral("模块还有对话框未关闭。"));
         event->ignore();

@@ -163,6 +163,23 @@ TEST_F(HeadlessHostTest, ACommandWithoutTheUsersGrantIsRefusedAndLogged)
               QStringLiteral("用户[李娜]没有权限打开命令[3]."));
 }
 
+TEST_F(HeadlessHostTest, LaunchTextWithLineBreaksOpensTheMedicationFormForThatVisit)
+{
+    const HostRun run =
+        host(execs({"1:0:vaa01=12\\nvaa07=34\\nacf01=2", "-3"}) << QStringLiteral("--log"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.exec(1)[QStringLiteral("result")].toInt(), 1)
+        << run.exec(1)[QStringLiteral("lastError")].toString().toStdString();
+    EXPECT_TRUE(run.exec(-3)[QStringLiteral("text")].toString().contains(
+        QStringLiteral("Tfrm_DoctorMedicationApply")));
+    // Application mode loads the applicant's own list.
+    bool ownList = false;
+    for (const QJsonObject& e : run.logWithTitle(QStringLiteral("SQL执行")))
+        ownList = ownList || e[QStringLiteral("text")].toString().contains(
+                                 QStringLiteral("WHERE d.BCE01 = 1001"));
+    EXPECT_TRUE(ownList);
+}
+
 TEST_F(HeadlessHostTest, ScriptsAndQueriesOfTheHost)
 {
     const HostRun run =

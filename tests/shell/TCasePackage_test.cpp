@@ -32,6 +32,31 @@ public:
     ImeEdit* m_properties;
 };
 
+// A command form that needs nothing of the host: what the package does with
+// its forms, whatever the module's own command forms need to open.
+class PlainForm : public ui::TCForm {
+    Q_OBJECT
+public:
+    explicit PlainForm(const QString& caption)
+    {
+        setWindowTitle(caption);
+        CompleteConstruction();
+    }
+};
+
+// Commands 1 to 3 open plain forms.
+TCasePackage& registerPlainForms(TCasePackage& package)
+{
+    for (int id : {1, 2, 3}) {
+        const QString caption = QStringLiteral("命令%1").arg(id);
+        package.RegisterForm(std::uint16_t(id),
+                             FormClass{QStringLiteral("PlainForm%1").arg(id),
+                                       [caption] { return new PlainForm(caption); }},
+                             caption, true, QString());
+    }
+    return package;
+}
+
 pugi::xml_document parse(const QString& text)
 {
     pugi::xml_document document;
@@ -125,7 +150,7 @@ TEST_F(PackageTest, AnUnknownCommandFails)
 
 TEST_F(PackageTest, AClosedFormIsFreedAndLeavesTheList)
 {
-    TCasePackage& package = createPackage();
+    TCasePackage& package = registerPlainForms(createPackage(false));
     execute(1);
     QPointer<QWidget> form = package.OpenForms()[0].data();
     form->close();
@@ -136,7 +161,7 @@ TEST_F(PackageTest, AClosedFormIsFreedAndLeavesTheList)
 
 TEST_F(PackageTest, FinalizeClosesEveryFormAndLogsWhatIsLeft)
 {
-    TCasePackage& package = createPackage();
+    TCasePackage& package = registerPlainForms(createPackage(false));
     execute(1);
     execute(3);
     ASSERT_EQ(package.OpenForms().size(), 2u);
@@ -189,7 +214,7 @@ TEST_F(PackageTest, SettingsKinds)
     host.config().fontName = QStringLiteral("宋体");
     host.config().fontSize = 11;
     host.config().lookAndFeel = 3;
-    TCasePackage& package = createPackage();
+    TCasePackage& package = registerPlainForms(createPackage(false));
     execute(1);
     QWidget* form = package.OpenForms()[0];
     auto* plain = new ImeEdit(form);
@@ -240,7 +265,7 @@ TEST_F(PackageTest, ModeTwoLeavesTheFormOutsideTheHost)
 
 TEST_F(PackageTest, MinimizeHidesAndShowCommandBringsBack)
 {
-    TCasePackage& package = createPackage();
+    TCasePackage& package = registerPlainForms(createPackage(false));
     execute(1);
     QWidget* form = package.OpenForms()[0];
     QTRY_VERIFY(form->isVisible());

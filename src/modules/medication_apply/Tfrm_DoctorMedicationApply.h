@@ -1,8 +1,27 @@
 // Command 1: doctors apply for the use of a drug for a patient's visit;
-// approvers grant the applications.
+// approvers grant the applications. One editable grid over the application
+// list, saved as a whole through the stored procedure. The window holds the
+// layout and short handlers; the rules are in MedicationApplyRules, the
+// database work in MedicationApplyStore.
 #pragma once
 
+#include "MedicationApplyRules.h"
+
+#include "platform/memtable/MemTable.h"
+#include "platform/widgets/ImageList.h"
 #include "ui/TCForm.h"
+
+#include <QList>
+#include <QVariant>
+
+class QAction;
+class QVBoxLayout;
+
+namespace cv::widgets {
+class DataGrid;
+class GridNavigator;
+class TdxBarManager;
+} // namespace cv::widgets
 
 namespace cv::modules {
 
@@ -10,6 +29,67 @@ class Tfrm_DoctorMedicationApply : public ui::TCForm {
     Q_OBJECT
 public:
     explicit Tfrm_DoctorMedicationApply(QWidget* parent = nullptr);
+    ~Tfrm_DoctorMedicationApply() override;
+
+    // The launch parameters: patient, visit, scope and the mode.
+    void SetCommandText(const QString& text) override;
+    const medication::LaunchParameters& Launch() const { return m_launch; }
+
+    MemTable& kbmDoctorMedicationApply() { return m_applications; }
+    MemTable& kbmfindname() { return m_patients; }
+    widgets::DataGrid* cxGrid1DBTableView1() const { return m_grid; }
+    widgets::GridNavigator* Navigator() const { return m_navigator; }
+    widgets::TdxBarManager* dxBarManager1() const { return m_bars; }
+    QAction* Action_Approval() const { return m_actionApproval; }
+
+public slots:
+    void btn_SaveClick();
+    void dxBarButton4Click();
+    void dxBarButton5Click();
+    void dxBarButton7Click();
+    void Btn_CloseClick();
+
+protected:
+    // The privilege of the command decides whether the window may open.
+    void CommandIdChanged() override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void BuildToolbar(QVBoxLayout* layout);
+    void BuildGrid(QVBoxLayout* layout);
+    void BuildActions();
+    void ConnectHandlers();
+    void FormCreate();
+    void FormShow();
+
+    void kbmDoctorMedicationApplyAfterInsert();
+    void kbmDoctorMedicationApplyAfterScroll();
+    void cxGrid1DBTableView1Column16PropertiesChange();
+    void cxGrid1DBTableView1Column4PropertiesButtonClick();
+    void cxGrid1DBTableView1Column4PropertiesEditValueChanged(const QVariant& value);
+    void cxGrid1DBTableView1Column20PropertiesEditValueChanged();
+
+    void LoadApplications(int script);
+    void SearchDrug(const QString& text);
+    void ApplyEditability();
+    medication::Mode ShownMode() const;
+
+    MemTable m_applications; // kbmDoctorMedicationApply
+    MemTable m_patients;     // kbmfindname
+    widgets::ImageList m_images16{16, 16};
+    widgets::ImageList m_images24{24, 24};
+    widgets::TdxBarManager* m_bars = nullptr;
+    widgets::DataGrid* m_grid = nullptr;
+    widgets::GridNavigator* m_navigator = nullptr;
+    QAction* m_actionApproval = nullptr;
+    QList<QAction*> m_actions; // ActionList1
+
+    medication::LaunchParameters m_launch;
+    int m_listScript = 0;     // the list on show, reloaded after a save
+    QVariant m_confirmedDrug; // BBY05 of the current row before any typing
+    bool m_searchingDrug = false;
+    bool m_showHandled = false; // FormShow ran for the current show
 };
 
 } // namespace cv::modules

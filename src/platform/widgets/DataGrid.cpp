@@ -277,6 +277,12 @@ bool DataGrid::post()
     return m_model && m_model->post();
 }
 
+void DataGrid::discardEditor()
+{
+    if (m_editor && !m_editor->isHidden())
+        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 // ---------------------------------------------------------------- input
 
 bool DataGrid::appendByKey(const QKeyEvent* event)

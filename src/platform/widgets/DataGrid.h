@@ -59,6 +59,8 @@ public:
     // The text in the open cell editor, or the focused cell's text.
     QString editorText() const;
     bool post();
+    // Closes an open cell editor without handing in its text.
+    void discardEditor();
 
     // For the column delegates.
     void noteEditor(QWidget* editor) { m_editor = editor; }

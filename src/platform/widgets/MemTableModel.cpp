@@ -295,6 +295,11 @@ bool MemTableModel::post()
     return guarded([&] { m_table.post(); });
 }
 
+bool MemTableModel::cancel()
+{
+    return guarded([&] { m_table.cancel(); });
+}
+
 bool MemTableModel::appendRecord()
 {
     return guarded([&] { m_table.append(); });

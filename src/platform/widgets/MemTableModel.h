@@ -79,6 +79,8 @@ public:
     // editor starts changing it.
     bool beginEdit(int row);
     bool post();
+    // Drops the pending changes of the row being edited or inserted.
+    bool cancel();
     // Start a new record after the last one / before the cursor's row.
     bool appendRecord();
     bool insertRecord();

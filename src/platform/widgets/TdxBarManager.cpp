@@ -61,11 +61,20 @@ QAction* TdxBarManager::addButton(QWidget* container, const QString& name, const
     registerItem(name, action, imageIndex);
     action->setShortcut(shortcut);
     container->addAction(action);
+    nameButton(container, action);
     // Also on the form, so that the shortcut works while the item sits in a
     // closed menu.
     if (!shortcut.isEmpty())
         m_form->addAction(action);
     return action;
+}
+
+// A bar's button is named by its caption as it stands, blanks included.
+void TdxBarManager::nameButton(QWidget* container, QAction* action)
+{
+    if (auto* bar = qobject_cast<QToolBar*>(container))
+        if (QWidget* button = bar->widgetForAction(action))
+            button->setAccessibleName(action->text());
 }
 
 QMenu* TdxBarManager::addSubItem(QWidget* container, const QString& name, const QString& caption,
@@ -76,6 +85,7 @@ QMenu* TdxBarManager::addSubItem(QWidget* container, const QString& name, const 
     adopt(menu);
     registerItem(name, menu->menuAction(), imageIndex);
     container->addAction(menu->menuAction());
+    nameButton(container, menu->menuAction());
     if (auto* bar = qobject_cast<QToolBar*>(container)) {
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(menu->menuAction())))
             button->setPopupMode(QToolButton::InstantPopup);

@@ -64,6 +64,7 @@ private:
     void refreshGlyphs();
     const ImageList* currentImages() const;
     void adopt(QWidget* widget);
+    void nameButton(QWidget* container, QAction* action);
 
     QWidget* m_form;
     QHash<QString, QAction*> m_actions;

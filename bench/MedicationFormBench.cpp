@@ -1,0 +1,195 @@
+// Opening command 1 in approval mode on a demo database with N pending
+// applications, until the window can paint its first page
+// (BM_MedicationFormOpen), against the floor of a plain QTableView over the
+// same query read by a bare sqlite3 loop (BM_BareGridOpen).
+#include "BareGridOpen.h"
+
+#include "library/ModuleWiring.h"
+#include "shell/TCasePackage.h"
+#include "shell/TCvApplication.h"
+
+#include "host/app/HostRuntime.h"
+#include "host/demo/DemoDatabase.h"
+
+#include "platform/abi/ComPtr.h"
+#include "platform/abi/Exception.h"
+#include "platform/abi/WideString.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTableView>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace cv;
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+
+Db openDatabase(const std::filesystem::path& path)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(path.c_str(), &raw);
+    Db db(raw);
+    if (rc != SQLITE_OK)
+        throw Exception(QString::fromUtf8(sqlite3_errmsg(raw)));
+    return db;
+}
+
+void exec(sqlite3* db, const std::string& sql)
+{
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Exception(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+std::string scalarText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    std::string text;
+    if (statement && sqlite3_step(statement) == SQLITE_ROW)
+        text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return text;
+}
+
+// A demo database whose pending applications number `pending`, built once
+// per size and removed at exit.
+class PendingDemo {
+public:
+    explicit PendingDemo(int pending)
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("cv_medication_bench_" + std::to_string(pending) + ".db"))
+    {
+        host::buildDemoDatabase(QString::fromStdString(m_path.string()));
+        Db db = openDatabase(m_path);
+        exec(db.get(),
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                 std::to_string(pending) +
+                 " - (SELECT count(*) FROM VDZ1 WHERE VDZ17 = 0)) "
+                 "INSERT INTO VDZ1 (ACF01, VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ16, VDZ17, VDZ18, "
+                 "VDZ19, VDZ20, BCE01, BCE03) "
+                 "SELECT 2, 1 + i % 40, 1 + i % 40, 1 + i % 41, "
+                 "datetime('now', 'localtime', printf('-%d minutes', i)), 3 + i % 5, "
+                 "'术后重症感染，请审批', 0, 1.5, '支', 1.5, 1002, '李娜' FROM n");
+        m_pendingSql = scalarText(db.get(), "SELECT body FROM cv_scripts WHERE id = 16822");
+    }
+    ~PendingDemo() { std::filesystem::remove(m_path); }
+    PendingDemo(const PendingDemo&) = delete;
+    PendingDemo& operator=(const PendingDemo&) = delete;
+
+    static const PendingDemo& of(int pending)
+    {
+        static std::map<int, std::unique_ptr<PendingDemo>> built;
+        std::unique_ptr<PendingDemo>& demo = built[pending];
+        if (!demo)
+            demo = std::make_unique<PendingDemo>(pending);
+        return *demo;
+    }
+
+    const std::filesystem::path& path() const { return m_path; }
+    // Host script 16822, the list approval mode opens with.
+    const std::string& pendingSql() const { return m_pendingSql; }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_pendingSql;
+};
+
+// The module wired in process on a reference host over the database, with
+// the director (who may approve) signed in.
+class ModuleInProcess {
+public:
+    explicit ModuleInProcess(const std::filesystem::path& database)
+    {
+        host::HostOptions options;
+        options.databasePath = QString::fromStdString(database.string());
+        options.user = 1001;
+        m_runtime = std::make_unique<host::HostRuntime>(options);
+        shell::TCvApplication::createInstance();
+        library::WireModule(shell::CvApp());
+        shell::CvApp().BindHost(m_runtime->host().application().get());
+        m_extension = ComPtr<corvelian::ICVExtention>::adopt(library::CreateCasePackage());
+    }
+    ~ModuleInProcess()
+    {
+        m_extension.reset();
+        QApplication::processEvents();
+        m_runtime.reset();
+        shell::TCvApplication::destroyInstance();
+        library::UnwireModule();
+    }
+    ModuleInProcess(const ModuleInProcess&) = delete;
+    ModuleInProcess& operator=(const ModuleInProcess&) = delete;
+
+    // Opens the command as the host does; answers its form.
+    QWidget* open(int command)
+    {
+        WideString text;
+        std::int32_t result = 0;
+        m_extension->Execute(command, 0, text.inOut(), &result);
+        if (result != 1)
+            throw Exception(QStringLiteral("command %1 did not open").arg(command));
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("frm_DoctorMedicationApply"))
+                return widget;
+        throw Exception(QStringLiteral("no form"));
+    }
+
+private:
+    std::unique_ptr<host::HostRuntime> m_runtime;
+    ComPtr<corvelian::ICVExtention> m_extension;
+};
+
+// The size a module form opens at: maximized on the screen.
+QSize formSize()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry().size();
+}
+
+void BM_MedicationFormOpen(benchmark::State& state)
+{
+    const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
+    ModuleInProcess module(demo.path());
+    int rows = 0;
+    for (auto _ : state) {
+        QWidget* form = module.open(1);
+        benchmark::DoNotOptimize(form->grab());
+        state.PauseTiming();
+        rows = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"))
+                   ->model()
+                   ->rowCount();
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_MedicationFormOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_BareGridOpen(benchmark::State& state)
+{
+    const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
+    Db db = openDatabase(demo.path());
+    int rows = 0;
+    for (auto _ : state)
+        rows = bench::BareGridOpen(db.get(), demo.pendingSql().c_str(), formSize());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_BareGridOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "MedicationApplyStore.h"
+
+#include "data/DataSetXml.h"
+#include "data/TCoreDM.h"
+#include "shell/TCvApplication.h"
+#include "ui/TCvForm.h"
+
+#include "platform/abi/Boundary.h"
+#include "platform/abi/ComPtr.h"
+#include "platform/abi/Exception.h"
+#include "platform/abi/WideString.h"
+#include "platform/text/Format.h"
+
+#include <corvelian/Interfaces.h>
+
+#include <QScopeGuard>
+
+namespace cv::modules::medication {
+
+namespace {
+
+data::TCoreDM& coreDM()
+{
+    data::TCoreDM* dm = data::CoreDM();
+    if (!dm)
+        throw Exception(QStringLiteral("数据模块未创建."));
+    return *dm;
+}
+
+QString scriptWithId(int script, int id)
+{
+    return text::format(ui::TCvForm::ScriptByNumber(script), {text::FormatArg::integer(id)});
+}
+
+} // namespace
+
+void LoadScript(MemTable& table, int script, std::optional<int> employeeId)
+{
+    table.close();
+    table.disableControls();
+    const auto resume = qScopeGuard([&] { table.enableControls(); });
+    const QString statement =
+        employeeId ? scriptWithId(script, *employeeId) : ui::TCvForm::ScriptByNumber(script);
+    coreDM().OpenSQLToTable(table, statement,
+                            {.keepReadOnly = false, .rebuild = true, .direct = false});
+}
+
+QString BuildSaveDocument(MemTable& table)
+{
+    ComPtr<corvelian::ICVXMLDocument> document = shell::CvApp().CreateXMLDocument();
+    if (!document)
+        throw Exception(QStringLiteral("宿主没有提供XML文档."));
+    data::DataSetToXML(table, document.get(), QStringLiteral("/Root/VDZ1"),
+                       {.rowName = QStringLiteral("Ie"),
+                        .asAttributes = true,
+                        .limit = 0,
+                        .advance = true,
+                        .visibleOnly = false});
+    ComPtr<corvelian::TCVXMLNode> root;
+    checkHost(document->GetRootElement(root.put()), document.get());
+    if (!root)
+        return {};
+    WideString xml;
+    checkHost(root->GetXML(xml.put()), root.get());
+    return xml.toQString();
+}
+
+void SaveDocument(const QString& xml)
+{
+    std::unique_ptr<db::Query> query = coreDM().NewQuery(true);
+    query->setSql(QStringLiteral("Exec CVDoctorMedicationApply :XML"));
+    query->parameter(u"XML").setValue(xml);
+    data::ExecDataSet(*query, {.open = false,
+                               .level = 0,
+                               .remark = {},
+                               .logBefore = true,
+                               .rollbackOnError = true,
+                               .direct = false});
+}
+
+void DeleteSavedApplication(int applicationId)
+{
+    data::TCoreDM& dm = coreDM();
+    dm.RunStatement(&dm.queDataSet1(), scriptWithId(DeleteApplication, applicationId), true);
+}
+
+} // namespace cv::modules::medication

@@ -1,0 +1,596 @@
+// Command 1 as doctors and approvers use it: the real window, offscreen, in
+// the module wired on a fresh demo database, driven through its toolbar,
+// navigator and grid cells.
+#include "ModuleFixture.h"
+
+#include "medication_apply/Tfrm_DoctorMedicationApply.h"
+
+#include "platform/widgets/BarImageCombo.h"
+#include "platform/widgets/ButtonLineEdit.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridNavigator.h"
+#include "platform/widgets/TdxBarManager.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace cv::test {
+namespace {
+
+using modules::Tfrm_DoctorMedicationApply;
+using widgets::GridNavigator;
+
+const QString kApplicationLaunch = QStringLiteral("vaa01=12\r\nvaa07=34\r\nacf01=2");
+
+struct Shown {
+    QString text;
+    QString caption;
+    int style = -1;
+};
+
+class MedicationApplyTest : public ModuleFixture {
+protected:
+    void SetUp() override
+    {
+        ModuleFixture::SetUp();
+        recordMessages();
+    }
+
+    void recordMessages()
+    {
+        m_answer = std::make_unique<ui::TMsgBoxEx::ScopedAutoAnswer>([this](ui::TMsgBoxEx& box) {
+            shown.push_back({box.MessageText(), box.windowTitle(), box.Style()});
+            messages << box.MessageText();
+            ui::TMsgBoxEx::AnswerWithDefault(box);
+        });
+    }
+
+    // Forms left open are closed while the module is still wired.
+    void TearDown() override
+    {
+        closeForms();
+        ModuleFixture::TearDown();
+    }
+
+    static void closeForms()
+    {
+        while (auto* open = findForm<Tfrm_DoctorMedicationApply>())
+            delete open;
+    }
+
+    void signInAs(int employee)
+    {
+        closeForms();
+        signIn(employee);
+        recordMessages();
+    }
+
+    Tfrm_DoctorMedicationApply* open(const QString& text = QString())
+    {
+        form = openCommand<Tfrm_DoctorMedicationApply>(1, text);
+        return form;
+    }
+
+    widgets::DataGrid* grid() const { return form->cxGrid1DBTableView1(); }
+    MemTable& table() const { return form->kbmDoctorMedicationApply(); }
+
+    QModelIndex cell(const QString& caption) const
+    {
+        const widgets::GridColumn* column = grid()->columnByCaption(caption);
+        return grid()->model()->index(grid()->currentIndex().row(), column->index());
+    }
+    QVariant value(const QString& field) const { return table().value(field); }
+
+    // A toolbar button pressed with the mouse.
+    void press(const char* item)
+    {
+        QAction* action = form->dxBarManager1()->action(QString::fromLatin1(item));
+        auto* bar = form->findChild<QToolBar*>(QStringLiteral("dxBarManager1Bar1"));
+        QWidget* button = bar->widgetForAction(action);
+        ASSERT_TRUE(button && button->isVisible()) << item;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void navigate(GridNavigator::Button which)
+    {
+        QToolButton* button = form->Navigator()->button(which);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Opens the cell editor of the current row's column and answers it.
+    QLineEdit* openEditor(const QString& caption)
+    {
+        const QModelIndex index = cell(caption);
+        grid()->setCurrentIndex(index);
+        grid()->edit(index);
+        for (QLineEdit* edit : grid()->viewport()->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                return edit;
+        return nullptr;
+    }
+
+    // Types into a cell as a user does (an input method commit carries
+    // Chinese), without handing the text in yet.
+    QLineEdit* typeInto(const QString& caption, const QString& text)
+    {
+        QLineEdit* edit = openEditor(caption);
+        if (!edit)
+            return nullptr;
+        edit->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+        return edit;
+    }
+
+    // Types and presses Enter.
+    void enter(const QString& caption, const QString& text)
+    {
+        QLineEdit* edit = typeInto(caption, text);
+        ASSERT_NE(edit, nullptr) << caption.toStdString();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate hands the text in queued
+    }
+
+    void clickCell(const QString& caption)
+    {
+        const QModelIndex index = cell(caption);
+        grid()->scrollTo(index);
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->visualRect(index).center());
+    }
+
+    void goToApplication(int id) { ASSERT_TRUE(table().locate(QStringLiteral("VDZ01"), id)) << id; }
+
+    int applicationId(const QString& where)
+    {
+        return scalar(QStringLiteral("SELECT VDZ01 FROM VDZ1 WHERE ") + where +
+                      QStringLiteral(" ORDER BY VDZ01 LIMIT 1"))
+            .toInt();
+    }
+
+    int count(const QString& where = QStringLiteral("1 = 1"))
+    {
+        return scalar(QStringLiteral("SELECT count(*) FROM VDZ1 WHERE ") + where).toInt();
+    }
+
+    QStringList dumpApplications()
+    {
+        QStringList lines;
+        for (const auto& row :
+             database().run(QStringLiteral("SELECT * FROM VDZ1 ORDER BY 1")).rows) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            lines << cells.join(u'|');
+        }
+        return lines;
+    }
+
+    // The search window answers with its first row, or closes without a
+    // pick; the texts it was opened with are kept.
+    void answerSearch(bool pick)
+    {
+        services().searchChooser = [this, pick](host::SearchDialog& dialog) {
+            searches << dialog.searchText();
+            if (!pick || dialog.rowCount() == 0)
+                return int(QDialog::Rejected);
+            dialog.setCurrentRow(0);
+            return int(QDialog::Accepted);
+        };
+    }
+
+    // Statements the host was asked to run that contain `text`.
+    int statementsWith(const QString& text) const
+    {
+        int n = 0;
+        for (const host::LogEntry& e : runtime->host().log().entries())
+            n += e.title == QStringLiteral("SQL执行") && e.text.contains(text) ? 1 : 0;
+        return n;
+    }
+
+    // A new row with a drug found by typed text and the days applied for.
+    void addCompleteRow(const QString& drugText, const QString& days)
+    {
+        navigate(GridNavigator::Button::Append);
+        answerSearch(true);
+        enter(QStringLiteral("药品"), drugText);
+        enter(QStringLiteral("申请用药天数"), days);
+    }
+
+    Tfrm_DoctorMedicationApply* form = nullptr;
+    std::vector<Shown> shown;
+    QStringList searches;
+
+private:
+    std::unique_ptr<ui::TMsgBoxEx::ScopedAutoAnswer> m_answer;
+};
+
+// --- modes ------------------------------------------------------------------------
+
+TEST_F(MedicationApplyTest, LaunchTextOpensApplicationModeAndNewRowsTakeThePatientsVisit)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    EXPECT_FALSE(form->Action_Approval()->isVisible());
+    EXPECT_TRUE(
+        grid()->isColumnHidden(grid()->columnByCaption(QStringLiteral("选择审批"))->index()));
+    EXPECT_FALSE(form->dxBarManager1()->action(QStringLiteral("dxBarButton5"))->isVisible());
+    EXPECT_FALSE(form->dxBarManager1()->action(QStringLiteral("dxBarButton7"))->isVisible());
+    const int own = table().recordCount();
+    EXPECT_EQ(own, count(QStringLiteral("BCE01 = 1001")));
+
+    navigate(GridNavigator::Button::Append);
+    EXPECT_EQ(grid()->model()->rowCount(), own + 1);
+    EXPECT_EQ(value(QStringLiteral("VAA01")), QVariant(12));
+    EXPECT_EQ(value(QStringLiteral("VAA07")), QVariant(34));
+    EXPECT_EQ(value(QStringLiteral("ACF01")), QVariant(2));
+    EXPECT_EQ(value(QStringLiteral("VDZ17")), QVariant(0));
+    EXPECT_EQ(value(QStringLiteral("BCE01")), QVariant(1001));
+    EXPECT_EQ(value(QStringLiteral("BCE03")), QVariant(QStringLiteral("张伟")));
+    EXPECT_LE(table().asDateTime(QStringLiteral("VDZ08")).secsTo(QDateTime::currentDateTime()), 60);
+    EXPECT_EQ(cell(QStringLiteral("业务范围")).data().toString(), QStringLiteral("住院"));
+    EXPECT_EQ(cell(QStringLiteral("患者")).data().toString(), QStringLiteral("孙宏伟"));
+    EXPECT_EQ(cell(QStringLiteral("状态")).data().toString(), QStringLiteral("申请"));
+}
+
+TEST_F(MedicationApplyTest, OnlyThePatientGivenLeavesVisitAndScopeAtZeroAndTheVisitCheckPasses)
+{
+    ASSERT_NE(open(QStringLiteral("vaa01=5")), nullptr);
+    addCompleteRow(QStringLiteral("培南"), QStringLiteral("3"));
+    EXPECT_EQ(value(QStringLiteral("VAA07")), QVariant(0));
+    EXPECT_EQ(value(QStringLiteral("ACF01")), QVariant(0));
+    press("dxBarButton3");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(count(QStringLiteral("VAA01 = 5 AND VAA07 = 0 AND BBY01 = 4 AND VDZ09 = 3")), 1);
+}
+
+TEST_F(MedicationApplyTest, EmptyTextOpensApprovalModeWithTheCheckColumnAndNoNewRows)
+{
+    ASSERT_NE(open(), nullptr);
+    EXPECT_TRUE(form->Action_Approval()->isVisible());
+    EXPECT_FALSE(
+        grid()->isColumnHidden(grid()->columnByCaption(QStringLiteral("选择审批"))->index()));
+    EXPECT_EQ(table().recordCount(), count(QStringLiteral("VDZ17 = 0")));
+    EXPECT_FALSE(form->Navigator()->button(GridNavigator::Button::Append)->isEnabled());
+
+    const int rows = grid()->model()->rowCount();
+    table().last();
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QTest::keyClick(grid(), Qt::Key_Insert);
+    EXPECT_EQ(grid()->model()->rowCount(), rows);
+    EXPECT_EQ(table().state(), MemTable::State::Browse);
+
+    // Each showing loads the list once; shown again after hiding, it reloads.
+    const QString pendingList = QStringLiteral("WHERE d.VDZ17 = 0");
+    EXPECT_EQ(statementsWith(pendingList), 1);
+    database().run(
+        QStringLiteral("UPDATE VDZ1 SET VDZ17 = 1, BCE01A = 1021 WHERE VDZ01 = %1 RETURNING VDZ01")
+            .arg(applicationId(QStringLiteral("VDZ17 = 0"))));
+    form->hide();
+    form->show();
+    EXPECT_EQ(statementsWith(pendingList), 2);
+    EXPECT_EQ(table().recordCount(), rows - 1);
+}
+
+TEST_F(MedicationApplyTest, ApproverSwitchesBetweenOwnApprovalsAndPendingOnes)
+{
+    ASSERT_NE(open(), nullptr);
+    press("dxBarButton5");
+    EXPECT_EQ(table().recordCount(), count(QStringLiteral("VDZ17 = 1 AND BCE01A = 1001")));
+    EXPECT_GT(table().recordCount(), 0);
+    press("dxBarButton7");
+    EXPECT_EQ(table().recordCount(), count(QStringLiteral("VDZ17 = 0")));
+}
+
+TEST_F(MedicationApplyTest, AUserWithoutTheGrantCannotOpenTheWindow)
+{
+    signInAs(1011);
+    const Answer answer = execute(1);
+    EXPECT_EQ(answer.result, 3);
+    EXPECT_EQ(lastError(), QStringLiteral("[郑丽]:没有权限操作[医生用药申请管理]."));
+    EXPECT_EQ(findForm<Tfrm_DoctorMedicationApply>(), nullptr);
+}
+
+TEST_F(MedicationApplyTest, LayoutNamesItsPartsByTheirCaptionsAndCtrlYCloses)
+{
+    ASSERT_NE(open(), nullptr);
+    widgets::TdxBarManager* bars = form->dxBarManager1();
+    QStringList menu;
+    for (QAction* item : bars->subMenu(QStringLiteral("dxBarSubItem3"))->actions())
+        menu << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(menu, (QStringList{"基本操作", "辅助操作", "帮助", "-", "关闭"}));
+    EXPECT_EQ(bars->action(QStringLiteral("dxBarButton1"))->shortcut(), QKeySequence(Qt::Key_F1));
+    // The report format chooser holds the formats of TJ999.000001 and their default.
+    widgets::BarImageCombo* formats = bars->imageCombo(QStringLiteral("Bei_ReportStyle"));
+    ASSERT_NE(formats, nullptr);
+    EXPECT_EQ(formats->editValue(), QVariant(8));
+    EXPECT_EQ(formats->currentText(), QStringLiteral("用药申请单"));
+
+    auto* bar = form->findChild<QToolBar*>(QStringLiteral("dxBarManager1Bar1"));
+    QStringList buttons;
+    for (QAction* item : bar->actions()) {
+        QWidget* button = bar->widgetForAction(item);
+        if (item->isSeparator() || !button || !button->isVisible())
+            continue;
+        buttons << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(buttons, (QStringList{"菜单 ", "保存", "删除", "我的审批", "待审批", "关闭"}));
+    for (int i = 0; i < grid()->columnCount(); ++i)
+        EXPECT_EQ(grid()->model()->headerData(i, Qt::Horizontal, Qt::AccessibleTextRole),
+                  QVariant(grid()->column(i)->caption()));
+    table().first();
+    QLineEdit* editor = openEditor(QStringLiteral("审批用药天数"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->accessibleName(), QStringLiteral("审批用药天数"));
+    grid()->discardEditor();
+
+    QPointer<QWidget> window = form;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    QTest::keySequence(form, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+// --- saving -----------------------------------------------------------------------
+
+TEST_F(MedicationApplyTest, ChecksStopOnTheFirstIncompleteRowAndNothingIsSent)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    const int before = count();
+    answerSearch(true);
+    navigate(GridNavigator::Button::Append);
+    enter(QStringLiteral("药品"), QStringLiteral("培南"));
+    const int first = grid()->model()->rowCount();
+    navigate(GridNavigator::Button::Append);
+    enter(QStringLiteral("申请用药天数"), QStringLiteral("3"));
+    ASSERT_EQ(grid()->model()->rowCount(), first + 1);
+
+    press("dxBarButton3");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("申请用药天数不能为空")});
+    EXPECT_EQ(table().recNo(), first);
+    EXPECT_EQ(grid()->currentIndex().row(), first - 1);
+    EXPECT_EQ(statementsWith(QStringLiteral("CVDoctorMedicationApply")), 0);
+    EXPECT_EQ(count(), before);
+}
+
+TEST_F(MedicationApplyTest, SaveSendsOneRowElementPerRowAndASecondSaveCreatesNothingNew)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    const int before = count();
+    addCompleteRow(QStringLiteral("利奈唑胺"), QStringLiteral("5"));
+    const int rows = grid()->model()->rowCount();
+
+    press("dxBarButton3");
+    ASSERT_EQ(messages, QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(count(), before + 1);
+    QString document;
+    for (const host::LogEntry& e : runtime->host().log().entries())
+        if (e.title == QStringLiteral("执行详情") &&
+            e.text.contains(QLatin1String("CVDoctorMedicationApply")))
+            document = e.text;
+    EXPECT_TRUE(document.contains(QLatin1String("Exec CVDoctorMedicationApply @Debug_XML")));
+    EXPECT_EQ(document.count(QLatin1String("<Ie ")), rows);
+    EXPECT_TRUE(document.contains(QLatin1String("<Root><VDZ1><Ie RecordID=\"1\"")));
+
+    // The list came back with the new application's id; the cursor is on it.
+    EXPECT_EQ(table().recNo(), table().recordCount());
+    EXPECT_EQ(value(QStringLiteral("VDZ01")),
+              QVariant(applicationId(QStringLiteral("VAA07 = 34 AND BBY01 = 9"))));
+
+    form->dxBarManager1()->action(QStringLiteral("btn_Save"))->trigger(); // the second save button
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND BBY01 = 9 AND VDZ09 = 5")), 1);
+}
+
+TEST_F(MedicationApplyTest, ARefusedSaveShowsTheDatabaseMessageWithTheErrorIconAndChangesNothing)
+{
+    ASSERT_NE(open(), nullptr);
+    // The director may not approve his own application.
+    goToApplication(applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 0")));
+    const QStringList before = dumpApplications();
+    clickCell(QStringLiteral("选择审批"));
+    ASSERT_EQ(value(QStringLiteral("VDZ17")), QVariant(1));
+
+    press("dxBarButton3");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("保存失败.")));
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("不能审批本人提交的用药申请")));
+    EXPECT_EQ(shown[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(shown[0].style, 16);
+    EXPECT_EQ(dumpApplications(), before);
+}
+
+// --- editing ----------------------------------------------------------------------
+
+TEST_F(MedicationApplyTest, TickingMakesTheUserApproverOverAnotherAndClearingKeepsHim)
+{
+    signInAs(1021);
+    ASSERT_NE(open(), nullptr);
+    table().first();
+    enter(QStringLiteral("审批人ID"), QStringLiteral("1004"));
+    enter(QStringLiteral("审批人姓名"), QStringLiteral("刘洋"));
+
+    clickCell(QStringLiteral("选择审批"));
+    EXPECT_EQ(value(QStringLiteral("VDZ17")), QVariant(1));
+    EXPECT_EQ(value(QStringLiteral("BCE01A")), QVariant(1021));
+    EXPECT_EQ(value(QStringLiteral("BCE03A")), QVariant(QStringLiteral("梁晨")));
+    EXPECT_EQ(table().state(), MemTable::State::Browse) << "the box posts at once";
+
+    clickCell(QStringLiteral("选择审批"));
+    EXPECT_EQ(value(QStringLiteral("VDZ17")), QVariant(0));
+    EXPECT_EQ(value(QStringLiteral("BCE01A")), QVariant(1021));
+}
+
+TEST_F(MedicationApplyTest, ADoseOfTwoAndAHalfIsTheApprovedQuantity)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    goToApplication(applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 0")));
+    enter(QStringLiteral("药品用量"), QStringLiteral("2.5"));
+    EXPECT_DOUBLE_EQ(table().asFloat(QStringLiteral("VDZ18")), 2.5);
+    EXPECT_DOUBLE_EQ(table().asFloat(QStringLiteral("VDZ20")), 2.5);
+    EXPECT_EQ(table().state(), MemTable::State::Browse);
+    EXPECT_EQ(cell(QStringLiteral("审批用药数量")).data().toString(), QStringLiteral("2.5"));
+}
+
+TEST_F(MedicationApplyTest, EditabilityOnAPendingRowDoesNotDependOnAnApprovedRowVisitedBefore)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    const auto editable = [&](const char* caption) {
+        return cell(QString::fromUtf8(caption)).flags().testFlag(Qt::ItemIsEditable);
+    };
+    const int pending = applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 0"));
+    const int approved = applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 1"));
+    for (int id : {pending, approved, pending}) {
+        goToApplication(id);
+        const bool open = id == pending;
+        for (const char* caption : {"备注", "药品用量", "药品", "申请用药天数"})
+            EXPECT_EQ(editable(caption), open) << caption << " on " << id;
+        EXPECT_FALSE(editable("审批人ID"));
+        EXPECT_FALSE(editable("审批用药数量"));
+    }
+}
+
+// --- drug search ------------------------------------------------------------------
+
+TEST_F(MedicationApplyTest, TheDrugSearchFindsByPartOfTheNameOrPinyinFromTheCellOrItsButton)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    struct Case {
+        const char* typed;
+        bool button;
+        int drug;
+        const char* name;
+        const char* specification;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"培南", false, 4, "注射用美罗培南", "0.5g", "支"},
+        {" LNZA ", true, 9, "利奈唑胺注射液", "600mg:300ml", "袋"},
+    };
+    answerSearch(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        navigate(GridNavigator::Button::Append);
+        searches.clear();
+        if (c.button) {
+            auto* edit = qobject_cast<widgets::ButtonLineEdit*>(
+                typeInto(QStringLiteral("药品"), QString::fromUtf8(c.typed)));
+            ASSERT_NE(edit, nullptr);
+            QTest::mouseClick(edit->button(), Qt::LeftButton);
+        } else {
+            enter(QStringLiteral("药品"), QString::fromUtf8(c.typed));
+        }
+        EXPECT_EQ(searches, QStringList{QString::fromUtf8(c.typed).trimmed()});
+        EXPECT_EQ(value(QStringLiteral("BBY01")), QVariant(c.drug));
+        EXPECT_EQ(value(QStringLiteral("BBY05")), QVariant(QString::fromUtf8(c.name)));
+        EXPECT_EQ(value(QStringLiteral("BBY06")), QVariant(QString::fromUtf8(c.specification)));
+        EXPECT_EQ(value(QStringLiteral("VDZ19")), QVariant(QString::fromUtf8(c.unit)));
+        EXPECT_EQ(grid()->editorText(), QString::fromUtf8(c.name));
+        grid()->post();
+    }
+}
+
+TEST_F(MedicationApplyTest, ASearchClosedWithoutAPickChangesNothing)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    goToApplication(applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 0")));
+    const QVariantList before = {value(QStringLiteral("BBY01")), value(QStringLiteral("BBY05")),
+                                 value(QStringLiteral("BBY06")), value(QStringLiteral("VDZ19"))};
+    answerSearch(false);
+    enter(QStringLiteral("药品"), QStringLiteral("头孢"));
+    EXPECT_EQ(searches, QStringList{QStringLiteral("头孢")});
+    const QVariantList after = {value(QStringLiteral("BBY01")), value(QStringLiteral("BBY05")),
+                                value(QStringLiteral("BBY06")), value(QStringLiteral("VDZ19"))};
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(cell(QStringLiteral("药品")).data().toString(), before[1].toString());
+}
+
+// --- deleting ---------------------------------------------------------------------
+
+TEST_F(MedicationApplyTest, DeleteRefusesApprovedAndOtherDoctorsRows)
+{
+    ASSERT_NE(open(), nullptr);
+    goToApplication(applicationId(QStringLiteral("BCE01 = 1002 AND VDZ17 = 0")));
+    press("dxBarButton4");
+    press("dxBarButton5");
+    goToApplication(applicationId(QStringLiteral("BCE01A = 1001 AND VDZ17 = 1")));
+    const int rows = table().recordCount();
+    press("dxBarButton4");
+    EXPECT_EQ(messages, QStringList(2, QStringLiteral("审核状态不允许删除！")));
+    EXPECT_EQ(table().recordCount(), rows);
+    EXPECT_EQ(statementsWith(QStringLiteral("DELETE FROM VDZ1")), 0);
+}
+
+TEST_F(MedicationApplyTest, DeleteRemovesTheApplicantsPendingRowAndANeverSavedRowWithoutAScript)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    const int id = applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 0"));
+    const int rows = table().recordCount();
+    goToApplication(id);
+    press("dxBarButton4");
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("VDZ01 = %1").arg(id)), 0);
+    EXPECT_EQ(statementsWith(QStringLiteral("DELETE FROM VDZ1 WHERE VDZ01 = %1").arg(id)), 1);
+    EXPECT_EQ(table().recordCount(), rows - 1);
+    EXPECT_FALSE(table().locate(QStringLiteral("VDZ01"), id));
+
+    // A row that never reached the database leaves the grid only; posted or not.
+    const int applications = count();
+    for (bool posted : {true, false}) {
+        navigate(GridNavigator::Button::Append);
+        if (posted)
+            navigate(GridNavigator::Button::Post);
+        press("dxBarButton4");
+        EXPECT_EQ(grid()->model()->rowCount(), rows - 1) << posted;
+    }
+    EXPECT_EQ(statementsWith(QStringLiteral("DELETE FROM VDZ1")), 1);
+    EXPECT_EQ(count(), applications);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// --- how it looks -------------------------------------------------------------------
+
+TEST_F(MedicationApplyTest, ScreenshotsOfBothModes)
+{
+    const QString directory = QStringLiteral(CV_SCREENSHOT_DIR);
+    QDir().mkpath(directory);
+    for (const auto& [name, text] : {std::pair{QStringLiteral("application"), kApplicationLaunch},
+                                     std::pair{QStringLiteral("approval"), QString()}}) {
+        ASSERT_NE(open(text), nullptr);
+        if (!text.isEmpty())
+            addCompleteRow(QStringLiteral("培南"), QStringLiteral("7"));
+        form->setWindowState(Qt::WindowNoState);
+        form->resize(1100, 742);
+        QCoreApplication::sendPostedEvents();
+        grid()->horizontalScrollBar()->setValue(0);
+        const QString file =
+            QDir(directory).filePath(QStringLiteral("medication-apply-%1.png").arg(name));
+        EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
+        // Every caption fits its column.
+        const QFontMetrics metrics(grid()->horizontalHeader()->font());
+        for (int i = 0; i < grid()->columnCount(); ++i) {
+            if (grid()->isColumnHidden(i))
+                continue;
+            EXPECT_GE(grid()->columnWidth(i),
+                      metrics.horizontalAdvance(grid()->column(i)->caption()) + 8)
+                << grid()->column(i)->caption().toStdString();
+        }
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace
+} // namespace cv::test
