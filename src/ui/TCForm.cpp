@@ -23,8 +23,16 @@ shell::TCvApplication* boundApp()
 TCForm::TCForm(QWidget* parent) : TCvForm(parent)
 {
     SetShowSizeGrip(false);
-    ConnectHandler(qApp, &QApplication::focusChanged, this,
-                   [this](QWidget* from, QWidget* to) { FocusChanged(from, to); });
+    m_focusConnection =
+        ConnectHandler(qApp, &QApplication::focusChanged, this,
+                       [this](QWidget* from, QWidget* to) { FocusChanged(from, to); });
+}
+
+// The focus leaves the form's widgets while the base classes destroy them;
+// by then the form is no TCForm any more.
+TCForm::~TCForm()
+{
+    QObject::disconnect(m_focusConnection);
 }
 
 // With form mode 2 the host leaves module forms where they are: no

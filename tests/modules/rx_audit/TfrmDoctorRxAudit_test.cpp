@@ -222,6 +222,22 @@ TEST_F(TfrmDoctorRxAuditTest, ARefusedAuditChangesNothingAndKeepsTheTicks)
     }
 }
 
+TEST_F(TfrmDoctorRxAuditTest, ADocumentThatCannotBeKeptIsNotSent)
+{
+    host().config().tempPath = dir.filePath(QStringLiteral("missing/"));
+    ASSERT_TRUE(open());
+    runReport(kPendingReport);
+    tick(0);
+    const QString before = dumpAudits();
+    trigger("btn1");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("提取保存文档错误：")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(auditCalls().isEmpty());
+    EXPECT_EQ(dumpAudits(), before);
+    EXPECT_EQ(at(0, QStringLiteral("FCheck")).toInt(), 1);
+}
+
 TEST_F(TfrmDoctorRxAuditTest, WithoutATickNothingIsSentAndNothingShown)
 {
     ASSERT_TRUE(open());
