@@ -86,6 +86,16 @@ public:
         QApplication::processEvents();
     }
 
+    // Statements the module has run so far (each logged before it runs).
+    int statements() const
+    {
+        int n = 0;
+        for (const host::LogEntry& entry : m_runtime->host().log().entries())
+            n += entry.title == QStringLiteral("SQL执行") ||
+                 entry.title == QStringLiteral("执行详情");
+        return n;
+    }
+
     int ticked()
     {
         MemTable& list = m_form->kbm_G0();
@@ -112,8 +122,11 @@ void BM_AuditRefresh(benchmark::State& state)
         state.SkipWithError("the audit window did not open on the report");
         return;
     }
+    const int before = window.statements();
     for (auto _ : state)
         window.fireTimer();
+    if (window.statements() - before < int(state.iterations()))
+        state.SkipWithError("a tick did not refresh the list");
     if (window.form()->kbm_G0().recordCount() != records || window.ticked() != kTicked)
         state.SkipWithError("the refresh lost rows or ticks");
     state.SetItemsProcessed(state.iterations() * records);

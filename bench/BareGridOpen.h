@@ -5,10 +5,13 @@
 
 #include <QString>
 
+class QTableView;
+
 namespace cv::bench {
 
-// Opens `sql` on the SQLite database file `databasePath` in a plain grid;
-// answers the number of rows. Throws cv::Exception when SQLite refuses.
-int BareGridOpen(const QString& databasePath, const QString& sql);
+// Opens `sql` on the SQLite database file `databasePath` in `view` (shown,
+// its previous model replaced); answers the number of rows. Throws
+// cv::Exception when SQLite refuses.
+int BareGridOpen(QTableView& view, const QString& databasePath, const QString& sql);
 
 } // namespace cv::bench

@@ -604,8 +604,10 @@ void TfrmDoctorRxAudit::Audit(int operation)
     AuditOutcome outcome;
     {
         const AuditRefreshTimer::Hold auditing(*m_refresh);
-        if (m_kbm_G0.active())
-            Grid1DBTableView1->post(); // the text still in a cell editor belongs to the row
+        // The text still in a cell editor belongs to the row; a row the list
+        // refuses has been told about and stops the audit.
+        if (m_kbm_G0.active() && !Grid1DBTableView1->post())
+            return;
         outcome = SaveAudit(m_kbm_G0, operation);
         if (outcome.kind == AuditOutcome::Kind::BuildFailed)
             ui::ShowMsgBox(QStringLiteral("提取保存文档错误：") + outcome.error, 0);
