@@ -221,7 +221,12 @@ TEST_F(RxAuditPrintingTest, PicturesOfTheWindowAtWork)
     clickCell(1, QStringLiteral("Grid1DBTableView1VAA05"));
     saveScreenshot(QStringLiteral("rx_audit_ticked.png"));
 
-    previewPrescription(firstPending(0));
+    // A prescription near the ticked rows, of a kind with a default format.
+    int shown = -1;
+    for (int row = 0; row < list().recordCount() && shown < 0; ++row)
+        if (at(row, QStringLiteral("CBM06")).toInt() != 1)
+            shown = row;
+    previewPrescription(at(shown, QStringLiteral("CBM01")).toInt());
     EXPECT_FALSE(previewText().isEmpty());
     saveScreenshot(QStringLiteral("rx_audit_preview.png"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
