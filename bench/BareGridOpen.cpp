@@ -3,12 +3,13 @@
 #include "platform/abi/Exception.h"
 
 #include <QAbstractTableModel>
-#include <QPixmap>
 #include <QTableView>
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace cv::bench {
@@ -19,20 +20,47 @@ struct StatementCloser {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 
-// Rows kept as one flat vector of cells.
+// One cell as SQLite stored it; text is a range of the model's byte arena.
+struct Cell {
+    std::uint8_t type = SQLITE_NULL;
+    union {
+        std::int64_t integer;
+        double real;
+        struct {
+            std::uint32_t offset;
+            std::uint32_t length;
+        } text;
+    };
+};
+
 class BareModel : public QAbstractTableModel {
 public:
-    int rowCount(const QModelIndex& = {}) const override
+    int rowCount(const QModelIndex& parent = {}) const override
     {
-        return m_columns.isEmpty() ? 0 : int(m_cells.size() / std::size_t(m_columns.size()));
+        return parent.isValid() || m_columns.isEmpty()
+                   ? 0
+                   : int(m_cells.size() / std::size_t(m_columns.size()));
     }
-    int columnCount(const QModelIndex& = {}) const override { return int(m_columns.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole)
             return {};
-        return m_cells[std::size_t(index.row()) * std::size_t(m_columns.size()) +
-                       std::size_t(index.column())];
+        const Cell& cell = m_cells[std::size_t(index.row()) * std::size_t(m_columns.size()) +
+                                   std::size_t(index.column())];
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            return qlonglong(cell.integer);
+        case SQLITE_FLOAT:
+            return cell.real;
+        case SQLITE_TEXT:
+            return QString::fromUtf8(m_text.data() + cell.text.offset, cell.text.length);
+        default:
+            return {};
+        }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -48,52 +76,60 @@ public:
             throw Exception(QString::fromUtf8(sqlite3_errmsg(db)));
         const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
         const int columns = sqlite3_column_count(raw);
-        beginResetModel();
         for (int c = 0; c < columns; ++c)
             m_columns << QString::fromUtf8(sqlite3_column_name(raw, c));
         int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
             for (int c = 0; c < columns; ++c)
-                m_cells.push_back(cell(raw, c));
-        }
-        endResetModel();
+                m_cells.push_back(read(raw, c));
         if (rc != SQLITE_DONE)
             throw Exception(QString::fromUtf8(sqlite3_errmsg(db)));
     }
 
 private:
-    static QVariant cell(sqlite3_stmt* statement, int column)
+    Cell read(sqlite3_stmt* statement, int column)
     {
-        switch (sqlite3_column_type(statement, column)) {
+        Cell cell;
+        cell.type = std::uint8_t(sqlite3_column_type(statement, column));
+        switch (cell.type) {
         case SQLITE_INTEGER:
-            return qlonglong(sqlite3_column_int64(statement, column));
+            cell.integer = sqlite3_column_int64(statement, column);
+            break;
         case SQLITE_FLOAT:
-            return sqlite3_column_double(statement, column);
-        case SQLITE_TEXT:
-            return QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                sqlite3_column_bytes(statement, column));
-        default:
-            return {};
+            cell.real = sqlite3_column_double(statement, column);
+            break;
+        case SQLITE_TEXT: {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const int bytes = sqlite3_column_bytes(statement, column);
+            cell.text = {std::uint32_t(m_text.size()), std::uint32_t(bytes)};
+            m_text.append(text, std::size_t(bytes));
+            break;
         }
+        default:
+            cell.type = SQLITE_NULL;
+        }
+        return cell;
     }
 
     QStringList m_columns;
-    std::vector<QVariant> m_cells;
+    std::vector<Cell> m_cells;
+    std::string m_text;
 };
 
 } // namespace
 
-int BareGridOpen(sqlite3* db, const char* sql, QSize viewSize)
+int BareGridOpen(QTableView& view, sqlite3* db, const char* sql)
 {
-    BareModel model;
-    model.load(db, sql);
-    QTableView view;
-    view.setModel(&model);
-    view.resize(viewSize);
+    auto loaded = std::make_unique<BareModel>();
+    loaded->load(db, sql);
+    BareModel* model = loaded.release();
+    model->setParent(&view);
+    QAbstractItemModel* previous = view.model();
+    view.setModel(model);
+    delete previous;
     view.show();
     view.grab(); // the first page, painted
-    return model.rowCount();
+    return model->rowCount();
 }
 
 } // namespace cv::bench

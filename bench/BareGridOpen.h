@@ -1,17 +1,18 @@
-// The floor of opening a list window: a plain QTableView over a minimal table
-// model whose cells a bare sqlite3_step loop reads from a statement (every
-// column as a QVariant of its storage class), shown at a size until its first
-// page is painted. Any list's benchmark measures its window against it.
+// The limit a list window over a query is measured against: a bare
+// sqlite3_step loop reads every cell of the result into the least table
+// model a view needs (numbers as numbers, text as the UTF-8 bytes SQLite
+// gives, turned into display text only when painted), and a plain
+// QTableView shows it until its first page is painted.
 #pragma once
 
-#include <QSize>
-
 struct sqlite3;
+class QTableView;
 
 namespace cv::bench {
 
-// Runs `sql` on `db`, shows the rows and paints the first page; answers the
-// number of rows read. Throws cv::Exception when the statement fails.
-int BareGridOpen(sqlite3* db, const char* sql, QSize viewSize);
+// Runs `sql` on `db` into a new model of `view` (the previous one is freed),
+// shows the view and paints it; answers the number of rows. Throws
+// cv::Exception when SQLite refuses the statement.
+int BareGridOpen(QTableView& view, sqlite3* db, const char* sql);
 
 } // namespace cv::bench

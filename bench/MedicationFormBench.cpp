@@ -121,7 +121,7 @@ public:
         shell::TCvApplication::createInstance();
         library::WireModule(shell::CvApp());
         shell::CvApp().BindHost(m_runtime->host().application().get());
-        m_extension = ComPtr<corvelian::ICVExtention>::adopt(library::CreateCasePackage());
+        m_extension = ComPtr<corvelian::ICVExtention>(library::CreateCasePackage().get());
     }
     ~ModuleInProcess()
     {
@@ -180,13 +180,18 @@ void BM_MedicationFormOpen(benchmark::State& state)
 }
 BENCHMARK(BM_MedicationFormOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The limit of opening command 1: the same pending list in a plain grid of
+// the form's size, created anew each time as the form is.
 void BM_BareGridOpen(benchmark::State& state)
 {
     const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
     Db db = openDatabase(demo.path());
     int rows = 0;
-    for (auto _ : state)
-        rows = bench::BareGridOpen(db.get(), demo.pendingSql().c_str(), formSize());
+    for (auto _ : state) {
+        QTableView view;
+        view.resize(formSize());
+        rows = bench::BareGridOpen(view, db.get(), demo.pendingSql().c_str());
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["rows"] = rows;
 }

@@ -26,8 +26,8 @@ namespace {
 // initialisation order across files is not defined in C++, so the order is
 // this explicit list.
 constexpr shell::LifecycleCallback kLifecycleCallbacks[] = {
-    &ui::CvResStage,    &services::CoreDlgStage, &ui::LocalizerStage, &services::PrivilegesStage,
-    &data::CoreDMStage,
+    &ui::CvResStage,      &services::CoreDlgStage, &ui::LocalizerStage, &services::PrivilegesStage,
+    &ui::AppearanceStage, &data::CoreDMStage,
 };
 
 } // namespace

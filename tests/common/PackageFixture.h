@@ -9,6 +9,7 @@
 #include "modules/ModuleCommands.h"
 #include "platform/abi/WideString.h"
 #include "shell/TCasePackage.h"
+#include "ui/TMsgBoxEx.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -102,6 +103,9 @@ protected:
     std::shared_ptr<host::HostDatabase> database;
     std::shared_ptr<RecordingServices> services;
     ComPtr<corvelian::ICVExtention> extension;
+    // The forms run without a data module here; what they fail to load is
+    // told in boxes that nobody would close.
+    ui::TMsgBoxEx::ScopedAutoAnswer quietBoxes{&ui::TMsgBoxEx::AnswerWithDefault};
 };
 
 } // namespace cv::test

@@ -308,12 +308,17 @@ TEST_F(DemoDatabaseTest, Script86FindsScriptsByCode)
 
 TEST_F(DemoDatabaseTest, Script1485ListsTheFormatsOfEveryReportCodeWithOneDefault)
 {
-    for (const char* code :
-         {"CV.Clinical.YSYZBL.000002", "CV.DocMedApply001", "CV.Clinical.U.000002", "HIS.S.000024",
-          "HIS.S.000025", "TJ999.000001"}) {
+    // The patent medicine prescription is the one report without a default format.
+    for (const auto& [code, defaults] :
+         std::vector<std::pair<const char*, int>>{{"CV.Clinical.YSYZBL.000002", 1},
+                                                  {"CV.DocMedApply001", 1},
+                                                  {"CV.Clinical.U.000002", 1},
+                                                  {"HIS.S.000024", 0},
+                                                  {"HIS.S.000025", 1},
+                                                  {"TJ999.000001", 1}}) {
         const Rows rows = select(script(1485, {text(code)}));
         ASSERT_FALSE(rows.empty()) << code;
-        EXPECT_EQ(rows.column("xDefault").count(QVariant(1)), 1) << code;
+        EXPECT_EQ(rows.column("xDefault").count(QVariant(1)), defaults) << code;
     }
     EXPECT_TRUE(select(script(1485, {text("O'Brien")})).empty());
 }

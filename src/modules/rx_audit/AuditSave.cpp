@@ -1,0 +1,117 @@
+#include "AuditSave.h"
+
+#include "AuditReports.h"
+#include "ListScopes.h"
+
+#include "data/DataSetXml.h"
+#include "data/TCoreDM.h"
+#include "shell/TCvApplication.h"
+#include "ui/CVUserInfo.h"
+
+#include "platform/abi/Boundary.h"
+#include "platform/abi/Exception.h"
+#include "platform/abi/WideString.h"
+
+namespace cv::modules::rx_audit {
+
+namespace {
+
+using corvelian::ICVXMLDocument;
+using corvelian::TCVXMLNode;
+
+QString rootXml(ICVXMLDocument& document)
+{
+    ComPtr<TCVXMLNode> root;
+    checkHost(document.GetRootElement(root.put()), &document);
+    if (!root)
+        throw Exception(QStringLiteral("XML文档没有根节点."));
+    WideString xml;
+    checkHost(root->GetXML(xml.put()), root.get());
+    return xml.toQString();
+}
+
+// The rows of the list as they pass the filter "FCheck = 1".
+class TickedRowsOnly {
+public:
+    explicit TickedRowsOnly(MemTable& list) : m_list(list), m_freeze(list)
+    {
+        m_list.setFiltered(false);
+        m_list.setFilter(CheckField + QStringLiteral(" = 1"));
+        m_list.setFiltered(true);
+    }
+    ~TickedRowsOnly() { m_list.setFiltered(false); }
+    TickedRowsOnly(const TickedRowsOnly&) = delete;
+    TickedRowsOnly& operator=(const TickedRowsOnly&) = delete;
+
+private:
+    MemTable& m_list;
+    DisplayFreeze m_freeze;
+};
+
+void bind(db::Query& query, QStringView name, FieldType type, const QVariant& value)
+{
+    db::Parameter& parameter = query.parameter(name);
+    parameter.type = type;
+    parameter.setValue(value);
+}
+
+QString send(const QString& xml, int operation)
+{
+    data::TCoreDM* dm = data::CoreDM();
+    if (!dm)
+        throw Exception(QStringLiteral("数据模块尚未创建."));
+    const std::unique_ptr<db::Query> query = dm->NewQuery(true);
+    try {
+        query->setSql(AuditCall);
+        bind(*query, u"lxml", FieldType::WideString, xml);
+        bind(*query, u"operate", FieldType::Integer, operation);
+        bind(*query, u"lbce01", FieldType::Integer, ui::CVUserInfo::Empid());
+        bind(*query, u"lbce03", FieldType::String, ui::CVUserInfo::EmpName());
+        data::ExecDataSet(*query);
+        return {};
+    } catch (...) {
+        return ErrorText(std::current_exception());
+    }
+}
+
+} // namespace
+
+AuditDocument BuildAuditXml(MemTable& list)
+{
+    shell::TCvApplication& app = shell::CvApp();
+    const ComPtr<ICVXMLDocument> document = app.CreateXMLDocument();
+    if (!document)
+        throw Exception(QStringLiteral("创建XML文档失败."));
+    try {
+        checkHost(document->NewDocument(wideArg(QStringLiteral("Root"))), document.get());
+        data::DataSetToXML(list, document.get(), QStringLiteral("/Root/VFK1"));
+        AuditDocument result{rootXml(*document), {}};
+        const QString file = app.GetPathInfo().tempPath + AuditFileName;
+        checkHost(document->SaveToFile(wideArg(file)), document.get());
+        return result;
+    } catch (...) {
+        return {{}, ErrorText(std::current_exception())};
+    }
+}
+
+AuditOutcome SaveAudit(MemTable& list, int operation)
+{
+    if (!list.active())
+        return {};
+    if (list.state() != MemTable::State::Browse)
+        list.post();
+    const TickedRowsOnly ticked(list);
+    if (list.isEmpty())
+        return {};
+    const AuditDocument document = BuildAuditXml(list);
+    if (!document.error.isEmpty())
+        return {AuditOutcome::Kind::BuildFailed, document.error};
+    if (document.xml.trimmed().isEmpty())
+        return {};
+    const QString error = send(document.xml, operation);
+    if (!error.isEmpty())
+        return {AuditOutcome::Kind::SendFailed, error};
+    return {AuditOutcome::Kind::Sent, {}};
+}
+
+} // namespace cv::modules::rx_audit
