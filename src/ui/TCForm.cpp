@@ -23,8 +23,15 @@ shell::TCvApplication* boundApp()
 TCForm::TCForm(QWidget* parent) : TCvForm(parent)
 {
     SetShowSizeGrip(false);
-    ConnectHandler(qApp, &QApplication::focusChanged, this,
-                   [this](QWidget* from, QWidget* to) { FocusChanged(from, to); });
+    m_focusConnection =
+        ConnectHandler(qApp, &QApplication::focusChanged, this,
+                       [this](QWidget* from, QWidget* to) { FocusChanged(from, to); });
+}
+
+// Destroying the widgets moves the focus; the form hears no more of it.
+TCForm::~TCForm()
+{
+    disconnect(m_focusConnection);
 }
 
 // With form mode 2 the host leaves module forms where they are: no

@@ -12,6 +12,7 @@ class TCForm : public TCvForm {
     Q_OBJECT
 public:
     explicit TCForm(QWidget* parent = nullptr);
+    ~TCForm() override;
 
     // The handle the host knows the form by: its window once it is placed
     // in the host (embedding replaces the window the form was created with).
@@ -34,6 +35,8 @@ private:
     void FocusChanged(QWidget* from, QWidget* to);
     void Activated();
     void ActivateHostMainWindow();
+
+    QMetaObject::Connection m_focusConnection;
 };
 
 } // namespace cv::ui

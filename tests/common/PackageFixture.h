@@ -9,9 +9,12 @@
 #include "modules/ModuleCommands.h"
 #include "platform/abi/WideString.h"
 #include "shell/TCasePackage.h"
+#include "ui/TMsgBoxEx.h"
 
 #include <QApplication>
 #include <QStringList>
+
+#include <memory>
 
 namespace cv::test {
 
@@ -53,12 +56,17 @@ protected:
             host::HostDatabase::sqliteConnectionString(QStringLiteral(":memory:")));
         host::HostDatabase::install(host.state(), database);
         host.config().imeName = QStringLiteral("中文输入法");
+        // The command forms load their lists when shown, and this host has
+        // no data for them: the error boxes they show are answered.
+        m_answer = std::make_unique<ui::TMsgBoxEx::ScopedAutoAnswer>(
+            [](ui::TMsgBoxEx& box) { ui::TMsgBoxEx::AnswerWithDefault(box); });
     }
 
     void TearDown() override
     {
         extension.reset();
         QApplication::processEvents();
+        m_answer.reset();
         ShellFixture::TearDown();
     }
 
@@ -102,6 +110,9 @@ protected:
     std::shared_ptr<host::HostDatabase> database;
     std::shared_ptr<RecordingServices> services;
     ComPtr<corvelian::ICVExtention> extension;
+
+private:
+    std::unique_ptr<ui::TMsgBoxEx::ScopedAutoAnswer> m_answer;
 };
 
 } // namespace cv::test

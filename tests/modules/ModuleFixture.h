@@ -53,7 +53,8 @@ protected:
         shell::TCvApplication::createInstance();
         library::WireModule(app());
         app().BindHost(runtime->host().application().get());
-        extension = ComPtr<corvelian::ICVExtention>::adopt(library::CreateCasePackage());
+        // The package starts without a reference: the host takes the first.
+        extension = ComPtr<corvelian::ICVExtention>(library::CreateCasePackage());
     }
 
     shell::TCvApplication& app() { return shell::CvApp(); }
