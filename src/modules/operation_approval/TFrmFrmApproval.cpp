@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -303,6 +304,7 @@ void TFrmFrmApproval::cxGridDBTableView1Column1PropertiesChange(const QVariant& 
 
 void TFrmFrmApproval::cxGridDBTableView1Column2PropertiesButtonClick()
 {
+    QScopedValueRollback searching(m_searching, true);
     services::TCVDataPicker& picker = services::DataPicker();
     if (!RunSearch(picker, cxGridDBTableView1, StaffSearch, cxGridDBTableView1->editorText()))
         return;
@@ -312,12 +314,13 @@ void TFrmFrmApproval::cxGridDBTableView1Column2PropertiesButtonClick()
 
 void TFrmFrmApproval::cxGridDBTableView1Column2PropertiesEditValueChanged(const QVariant& value)
 {
-    if (OpensSearch(value))
+    if (!m_searching && OpensSearch(value))
         cxGridDBTableView1Column2PropertiesButtonClick();
 }
 
 void TFrmFrmApproval::cxGridDBTableView2Column1PropertiesButtonClick()
 {
+    QScopedValueRollback searching(m_searching, true);
     services::TCVDataPicker& picker = services::DataPicker();
     const QString text = cxGridDBTableView2->editorText().trimmed();
     if (!RunSearch(picker, cxGridDBTableView2, OperationSearch, text, OperationSearchValues(text)))
@@ -328,12 +331,13 @@ void TFrmFrmApproval::cxGridDBTableView2Column1PropertiesButtonClick()
 
 void TFrmFrmApproval::cxGridDBTableView2Column1PropertiesEditValueChanged(const QVariant& value)
 {
-    if (OpensOperationSearch(value))
+    if (!m_searching && OpensOperationSearch(value))
         cxGridDBTableView2Column1PropertiesButtonClick();
 }
 
 void TFrmFrmApproval::cxGridDBTableView2Column2PropertiesButtonClick()
 {
+    QScopedValueRollback searching(m_searching, true);
     services::TCVDataPicker& picker = services::DataPicker();
     if (RunSearch(picker, cxGridDBTableView2, DepartmentSearch, cxGridDBTableView2->editorText())) {
         TakePickedDepartment(picker, kbmOperationApply1);
@@ -344,7 +348,7 @@ void TFrmFrmApproval::cxGridDBTableView2Column2PropertiesButtonClick()
 
 void TFrmFrmApproval::cxGridDBTableView2Column2PropertiesEditValueChanged(const QVariant& value)
 {
-    if (OpensSearch(value))
+    if (!m_searching && OpensSearch(value))
         cxGridDBTableView2Column2PropertiesButtonClick();
 }
 

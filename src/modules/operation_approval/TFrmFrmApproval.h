@@ -67,6 +67,9 @@ private:
     QString BuildApprovalXml();
     void DeleteFocusedRow(widgets::DataGrid& grid);
 
+    // While a search window is open, a value that its opening commits opens
+    // no second one.
+    bool m_searching = false;
     int m_applicationId = 0;
     int m_mode = 0;
     MemTable kbmApproval;

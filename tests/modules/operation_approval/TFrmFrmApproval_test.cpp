@@ -201,6 +201,30 @@ TEST_F(ApprovalDialogTest, TypedAndPickedValuesOpenTheSearchesAndLandInTheirRows
     EXPECT_EQ(static_cast<QLineEdit*>(staff)->text(), QStringLiteral("1022"));
 }
 
+// A search window takes the focus from the cell editor, which stores the
+// typed text as it closes: that opens no second search.
+TEST_F(ApprovalDialogTest, ASearchWindowTakingTheFocusOpensOnce)
+{
+    int searches = 0;
+    services().searchChooser = [&](host::SearchDialog& dialog) {
+        ++searches;
+        if (QWidget* editor = QApplication::focusWidget())
+            editor->clearFocus();
+        dialog.setCurrentRow(0);
+        return int(QDialog::Accepted);
+    };
+    auto dialog = openDialog(pendingApplication());
+    Grid* items = grid(dialog.get(), "cxGridDBTableView1");
+    const int assistant = rowOf(items, "ACE01", QStringLiteral("023"));
+    QWidget* staff = editCell(items, assistant, 1);
+    ASSERT_TRUE(staff->hasFocus());
+    static_cast<QLineEdit*>(staff)->setText(QStringLiteral("1022"));
+    clickEditorButton(staff);
+    QApplication::processEvents();
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(cell(items, assistant, "BCE03").toString(), QStringLiteral("谢宇"));
+}
+
 TEST_F(ApprovalDialogTest, AConfirmedApprovalLandsInTheDatabaseAndClosesTheDialog)
 {
     const int application = pendingApplication();
