@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QStackedLayout>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -34,6 +35,10 @@ ClientArea::ClientArea(QWidget* parent)
     layout->addWidget(m_stack, 1);
     m_tabs->setDocumentMode(true);
     m_tabs->setExpanding(false);
+    // Like child windows of the real host's client window, every form stays
+    // shown and the chosen one comes to the front: switching tabs is no new
+    // show of a form (which would run its show handlers again).
+    static_cast<QStackedLayout*>(m_stack->layout())->setStackingMode(QStackedLayout::StackAll);
     connect(m_tabs, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
 }
 
