@@ -200,6 +200,8 @@ QWidget* TFrmFrmApproval::buildOperations()
 
 void TFrmFrmApproval::connectGrid(widgets::DataGrid* grid)
 {
+    grid->setToolTip(QStringLiteral("Insert 或在末行按 ↓ 新增一行，Ctrl+Delete 删除当前行；"
+                                    "双击单元格编辑，… 按钮打开检索窗口"));
     using ui::ConnectHandler;
     ConnectHandler(grid, &widgets::DataGrid::dataError, this,
                    [this](const QString& message) { ui::ShowHandlerError(this, message); });
