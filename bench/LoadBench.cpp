@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -238,7 +239,12 @@ void BM_OpenSQLToTable(benchmark::State& state)
         const std::size_t rssBefore = procStatusBytes("VmRSS:");
         state.ResumeTiming();
 
+        rusage r0, r1; getrusage(RUSAGE_SELF, &r0);
         dm.OpenSQLToTable(table, select);
+        getrusage(RUSAGE_SELF, &r1);
+        state.counters["sys_ms"] += (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) * 1e3 + (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1e3;
+        state.counters["usr_ms"] += (r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) * 1e3 + (r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1e3;
+        state.counters["minflt"] += r1.ru_minflt - r0.ru_minflt;
 
         state.PauseTiming();
         if (table.recordCount() != rows)

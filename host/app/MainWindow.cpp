@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QStackedLayout>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>

@@ -76,6 +76,7 @@ CvStatus CV_CALL DataPicker::Show(CvHandle owner, std::int32_t script, std::int3
 bool DataPicker::runSearch(CvHandle owner, int script, const QString& text)
 {
     m_lastScript = script;
+    m_context->lastSearch = {script, text, m_first->values(), m_second->values()};
     m_record = ComPtr<PickedRecord>(new PickedRecord);
     const SearchDefinition definition = SearchDefinition::load(*m_context->database, script);
     const QVariant value1 = m_first->first();

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPrinter;
 
@@ -37,6 +39,16 @@ struct ServiceContext {
     // Print into this PDF file; when empty the host setting "Cv.Print.PdfPath"
     // and then the environment variable CV_PRINT_PDF_PATH are asked.
     QString pdfPath;
+
+    // What the search window was last asked for: the search, its text and
+    // the module's two value lists, as they stood when it opened.
+    struct SearchRequest {
+        int script = 0;
+        QString text;
+        std::vector<QVariant> firstValues;
+        std::vector<QVariant> secondValues;
+    };
+    SearchRequest lastSearch;
 };
 
 } // namespace cv::host

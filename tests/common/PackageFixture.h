@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <memory>
+
 namespace cv::test {
 
 // Records what the package asks of the data module.

@@ -1,8 +1,24 @@
-// Command 2: operation applications of the department, pending or approved,
-// approved in a dialog and printed.
+// Command 2, "围手术期审批管理": the operation applications of the user's
+// department, pending or approved, for a range of dates; the items and
+// additional operations of the clicked application; the approval dialog
+// for the focused one; preview, print and design of its application form.
 #pragma once
 
+#include "ApplicationPrint.h"
+
 #include "ui/TCForm.h"
+
+#include "platform/memtable/MemTable.h"
+
+class QDateEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace cv::widgets {
+class BarImageCombo;
+class DataGrid;
+class TdxBarManager;
+} // namespace cv::widgets
 
 namespace cv::modules {
 
@@ -10,6 +26,64 @@ class TFrmOperationApproval : public ui::TCForm {
     Q_OBJECT
 public:
     explicit TFrmOperationApproval(QWidget* parent = nullptr);
+    ~TFrmOperationApproval() override;
+
+    int PrintFormatId() const { return m_printFormatId; }
+
+    // Event handlers, named as in the form description.
+    void FormShow();
+    void cxButton1Click();
+    void cxButton2Click();
+    void cxPageControl1Click(int tab);
+    void cxGrid1DBTableView1CellClick();
+    void dxBarButton7Click();
+    void dxBarButton10Click();
+    void dxBarButton11Click();
+    void dxBarButton12Click();
+    void Btn_CloseClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildToolbar();
+    QWidget* buildQueryTabs();
+    QWidget* buildQueryTab(const QString& name, QDateEdit*& from, QDateEdit*& to,
+                           QPushButton*& query, const QString& buttonName, int firstDateNumber);
+    void buildMainGrid();
+    QWidget* buildDetails();
+    void connectHandlers();
+
+    void LoadApplications();
+    void LoadApplicationItems(int applicationId);
+    void LoadOperations(int applicationId);
+    void LoadCategories();
+    void PrintApplication(approval::PrintKind kind);
+    // The focused application's row, when there is one with an id.
+    bool HasFocusedApplication() const;
+
+    MemTable kbmOperationApproval;
+    MemTable kbmAdditionalOperation;
+    MemTable kbmOperationApply;
+    MemTable kbmitem;
+    int m_printFormatId = 0;
+
+    widgets::TdxBarManager* m_bars = nullptr;
+    widgets::BarImageCombo* RecipeList = nullptr;
+    QTabWidget* cxPageControl1 = nullptr;
+    QDateEdit* cxDateEdit1 = nullptr;
+    QDateEdit* cxDateEdit2 = nullptr;
+    QDateEdit* cxDateEdit3 = nullptr;
+    QDateEdit* cxDateEdit4 = nullptr;
+    QPushButton* cxButton1 = nullptr;
+    QPushButton* cxButton2 = nullptr;
+    QWidget* m_client = nullptr; // everything bound to the tables
+    widgets::DataGrid* cxGrid1DBTableView1 = nullptr;
+    widgets::DataGrid* m_itemsGrid = nullptr;
+    widgets::DataGrid* m_operationsGrid = nullptr;
+    int m_showDepth = 0;
 };
 
 } // namespace cv::modules

@@ -270,6 +270,14 @@ QString DataGrid::editorText() const
     return currentIndex().data(Qt::DisplayRole).toString();
 }
 
+void DataGrid::refreshEditor()
+{
+    if (!m_editor || m_editor->isHidden())
+        return;
+    if (QAbstractItemDelegate* delegate = itemDelegateForIndex(currentIndex()))
+        delegate->setEditorData(m_editor, currentIndex());
+}
+
 bool DataGrid::post()
 {
     if (m_editor && !m_editor->isHidden())

@@ -58,6 +58,10 @@ public:
 
     // The text in the open cell editor, or the focused cell's text.
     QString editorText() const;
+    // The open cell editor shows the stored value again after code changed
+    // the row under it (a pick from a search), so that closing it stores
+    // nothing stale.
+    void refreshEditor();
     bool post();
     // Closes an open cell editor without handing in its text.
     void discardEditor();

@@ -1,0 +1,132 @@
+#include "ApprovalLoads.h"
+
+#include "data/ReportQuery.h"
+#include "data/TCoreDM.h"
+#include "ui/TCvForm.h"
+
+#include "platform/abi/Exception.h"
+#include "platform/text/FormatSettings.h"
+
+namespace cv::modules::approval {
+
+namespace {
+
+const QString kCategory = QStringLiteral("ACE01");
+const QString kAssistants = QStringLiteral("02");
+
+// Holds back a table's change notifications while it loads.
+class DisplayFreeze {
+public:
+    explicit DisplayFreeze(MemTable& table) : m_table(table) { m_table.disableControls(); }
+    ~DisplayFreeze() { m_table.enableControls(); }
+    DisplayFreeze(const DisplayFreeze&) = delete;
+    DisplayFreeze& operator=(const DisplayFreeze&) = delete;
+
+private:
+    MemTable& m_table;
+};
+
+void loadById(MemTable& table, ScriptPair scripts, int mode, int id)
+{
+    const text::FormatArg value = text::FormatArg::integer(id);
+    LoadScript(table, ScriptOf(scripts, mode), std::span(&value, 1));
+}
+
+} // namespace
+
+data::TCoreDM& CoreData()
+{
+    data::TCoreDM* dm = data::CoreDM();
+    if (!dm)
+        throw Exception(QStringLiteral("数据模块不可用."));
+    return *dm;
+}
+
+int& ApprovalMode()
+{
+    static int mode = ModePending;
+    return mode;
+}
+
+int ScriptOf(ScriptPair scripts, int mode)
+{
+    switch (mode) {
+    case ModePending:
+        return scripts.pending;
+    case ModeApproved:
+        return scripts.approved;
+    default:
+        return 0;
+    }
+}
+
+QString DateLiteral(QDate date)
+{
+    return text::quotedStr(text::dateToText(date));
+}
+
+QString ToDateLiteral(QDate to)
+{
+    return DateLiteral(to.addDays(1));
+}
+
+void LoadScript(MemTable& table, int number, std::span<const text::FormatArg> values)
+{
+    DisplayFreeze freeze(table);
+    table.close();
+    if (number == 0)
+        return;
+    const QString statement = text::format(ui::TCvForm::ScriptByNumber(number), values);
+    CoreData().OpenSQLToTable(table, statement);
+}
+
+void LoadApplications(MemTable& table, int mode, int departmentId, QDate from, QDate to)
+{
+    const text::FormatArg values[] = {
+        text::FormatArg::integer(departmentId),
+        text::FormatArg::ansiString(DateLiteral(from)),
+        text::FormatArg::ansiString(ToDateLiteral(to)),
+    };
+    LoadScript(table, ScriptOf(ApplicationsScripts, mode), values);
+}
+
+void LoadApplicationItems(MemTable& items, int mode, int applicationId)
+{
+    loadById(items, ItemsScripts, mode, applicationId);
+    if (mode == ModePending)
+        RenumberAssistants(items);
+}
+
+void LoadOperations(MemTable& operations, int mode, int applicationId)
+{
+    loadById(operations, OperationsScripts, mode, applicationId);
+}
+
+void LoadHeader(MemTable& header, int mode, int applicationId)
+{
+    loadById(header, HeaderScripts, mode, applicationId);
+}
+
+void LoadCategories(MemTable& categories)
+{
+    DisplayFreeze freeze(categories);
+    categories.close();
+    data::Report_Query::OpenScriptByCode(&categories, CategoriesScriptCode, QString(), false);
+}
+
+void RenumberAssistants(MemTable& items)
+{
+    if (!items.active() || items.fieldIndex(kCategory) < 0)
+        return;
+    int n = 1;
+    for (items.first(); !items.eof(); items.next()) {
+        if (items.asString(kCategory) != kAssistants)
+            continue;
+        items.edit();
+        items.setValue(kCategory, kAssistants + QString::number(n++));
+        items.post();
+    }
+    items.first();
+}
+
+} // namespace cv::modules::approval

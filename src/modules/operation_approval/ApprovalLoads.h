@@ -1,0 +1,70 @@
+// Loading the tables of the perioperative approval: the list of applications
+// of a department for a range of dates, and the header, items and additional
+// operations of one application, each from a host script chosen by the
+// approval mode; the categories of items by script code.
+#pragma once
+
+#include "platform/memtable/MemTable.h"
+#include "platform/text/Format.h"
+
+#include <QDate>
+#include <QString>
+
+#include <span>
+
+namespace cv::data {
+class TCoreDM;
+}
+
+namespace cv::modules::approval {
+
+// The module's data module; raises when the module is not bound to a host.
+data::TCoreDM& CoreData();
+
+// The approval mode of the list: 1 pending ("待审批"), 2 approved ("已审批").
+// It belongs to the module, not to a window: it outlives the list form, is
+// handed to the approval dialog and chooses the scripts of every load.
+inline constexpr int ModePending = 1;
+inline constexpr int ModeApproved = 2;
+int& ApprovalMode();
+
+// Host scripts of one load: the first serves the pending mode, the second
+// the approved mode.
+struct ScriptPair {
+    int pending;
+    int approved;
+};
+inline constexpr ScriptPair ApplicationsScripts{16937, 16941};
+inline constexpr ScriptPair ItemsScripts{16938, 16942};
+inline constexpr ScriptPair OperationsScripts{16939, 16943};
+inline constexpr ScriptPair HeaderScripts{16940, 16944};
+// The script of the mode; 0 for any other mode.
+int ScriptOf(ScriptPair scripts, int mode);
+
+inline const QString CategoriesScriptCode = QStringLiteral("CV.Clinical.YS.ZLJHTC.000002");
+
+// A date as the lists' scripts take it: "YYYY-MM-DD" in single quotes.
+QString DateLiteral(QDate date);
+// The end of a range: the day after `to`, so that the whole last day counts.
+QString ToDateLiteral(QDate to);
+
+// Closes the table and, with a script number, loads that host script filled
+// with the values, every field writable; the table's display is frozen
+// meanwhile and released also when the load fails. Number 0 only closes.
+void LoadScript(MemTable& table, int number, std::span<const text::FormatArg> values);
+
+// The applications of a department in [from, to].
+void LoadApplications(MemTable& table, int mode, int departmentId, QDate from, QDate to);
+// The items of an application; pending ones number their assistants.
+void LoadApplicationItems(MemTable& items, int mode, int applicationId);
+void LoadOperations(MemTable& operations, int mode, int applicationId);
+void LoadHeader(MemTable& header, int mode, int applicationId);
+// The category list, through the host's script package (which may ask the
+// user for the script's parameters); left closed when the package declines.
+void LoadCategories(MemTable& categories);
+
+// Walking from the first row, each item of category "02" becomes "021",
+// "022", ... in turn; other categories stay. The cursor ends on the first row.
+void RenumberAssistants(MemTable& items);
+
+} // namespace cv::modules::approval
