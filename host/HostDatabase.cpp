@@ -2,6 +2,7 @@
 
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/Query.h"
 
 namespace cv::host {
@@ -40,6 +41,16 @@ HostDatabase::HostDatabase(const QString& connectionString)
     : m_connectionString(connectionString),
       m_connection(std::make_shared<db::Connection>(connectionString))
 {
+    m_connection->open();
+}
+
+void HostDatabase::signIn(const QString& login)
+{
+    if (db::resolveConnectionString(m_connectionString).kind != db::ConnectionTarget::Kind::Sqlite)
+        return;
+    m_connectionString =
+        db::withConnectionStringValue(m_connectionString, QStringLiteral("User ID"), login);
+    m_connection->setConnectionString(m_connectionString);
     m_connection->open();
 }
 

@@ -38,6 +38,9 @@ void signInUser(HostConfig& config, HostDatabase& database, int id, bool require
     config.userValues.insert(QStringLiteral("Empid"), QString::number(id));
     config.userValues.insert(QStringLiteral("EmpName"), config.userName);
     config.userValues.insert(QStringLiteral("DeptId"), rows.rows[0][2].toString());
+    // The module connects with the host's string: as this user.
+    database.signIn(QString::number(id));
+    config.connectionString = database.connectionString();
 }
 
 } // namespace cv::host

@@ -88,8 +88,16 @@ protected:
         app().RegisterLifecycleCallback(CoreDMStage);
         startHost();
         ASSERT_NE(CoreDM(), nullptr);
-        CoreDM()->ADOConnection1().setConnectionString(database->connectionString());
-        CoreDM()->ADOConnection1().open();
+        signIn(kDirector);
+    }
+
+    // The module connects as `employee`, the user the procedures act for.
+    void signIn(int employee)
+    {
+        db::Connection& connection = CoreDM()->ADOConnection1();
+        connection.setConnectionString(database->connectionString() +
+                                       QStringLiteral(";User ID=%1").arg(employee));
+        connection.open();
     }
 
     // Rows of a statement on the host's connection, one "a|b|c" line each.
@@ -262,6 +270,7 @@ TEST_F(MedicationApplyTest, NewApplicationsLandWithTheirValues)
     MemTable table;
     fillNewApplications(table);
     const QString lastBefore = value(QStringLiteral("SELECT max(VDZ01) FROM VDZ1"));
+    signIn(kApplicant);
 
     save(kApplyCall, QStringLiteral("XML"),
          buildDocument({{QStringLiteral("/Root/VDZ1"), &table}}));
@@ -279,6 +288,7 @@ TEST_F(MedicationApplyTest, SavingTheLoadedListUnchangedChangesNothing)
     const QStringList before = dump({QStringLiteral("VDZ1")});
     for (int employee : {kApplicant, kDirector}) {
         SCOPED_TRACE(employee);
+        signIn(employee);
         MemTable table;
         loadScript(table, 16817, employee);
         ASSERT_FALSE(table.isEmpty());
@@ -307,6 +317,7 @@ TEST_F(MedicationApplyTest, ARefusedDocumentLeavesTheApplicationsAsTheyWere)
         {"unknown drug", [](MemTable& t) { put(t, QStringLiteral("BBY01"), 9999); },
          "保存用药申请失败：第2行药品不存在（BBY01=9999）。"},
     };
+    signIn(kApplicant);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemTable table;
@@ -347,8 +358,10 @@ protected:
         a.items.first();
     }
 
+    // The approver's document, and the module connected as the approver.
     QString document(Approval& a, int approver)
     {
+        signIn(approver);
         const QString name =
             value(QStringLiteral("SELECT BCE03 FROM BCE1 WHERE BCE01 = %1").arg(approver));
         return buildDocument(
@@ -437,7 +450,16 @@ TEST_F(OperationApprovalTest, ARefusedApprovalChangesNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"approver is the applicant", 2, 1003, {}, "手术审批失败：不能审批本人提交的手术申请。"},
+        {"approver is the applicant",
+         6,
+         kDirector,
+         {},
+         "手术审批失败：不能审批本人提交的手术申请。"},
+        {"applicant without the grant",
+         2,
+         1003,
+         {},
+         "手术审批失败：用户王强没有围手术期审批管理的权限。"},
         {"approved by someone else",
          7,
          1004,
@@ -536,6 +558,7 @@ TEST_F(RxAuditTest, TickedRecordsGetTheStatusTheAuditorAndTheTime)
         const QString from = QDateTime::currentDateTime().addSecs(-1).toString(
             QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
+        signIn(kPharmacist);
         save(kAuditCall, QStringLiteral("lxml"), document(table),
              pharmacist(c.operate, kPharmacist, QStringLiteral("郑丽")));
 
@@ -578,6 +601,7 @@ TEST_F(RxAuditTest, ARefusedAuditChangesNothing)
         const QString xml = document(table);
         const QString name =
             value(QStringLiteral("SELECT BCE03 FROM BCE1 WHERE BCE01 = %1").arg(c.employee));
+        signIn(c.employee);
         expectRefused(
             [&] {
                 save(kAuditCall, QStringLiteral("lxml"), xml,

@@ -7,6 +7,18 @@
 -- operations missing from the document are removed. A table whose element is
 -- missing from the document is left alone. Everything is checked first, so a
 -- refused document changes nothing.
+-- The approver is the connection's login (suser_sname()) with the grant of
+-- command 2; the document's UserID must name that same user.
+
+SELECT cv_raise('手术审批失败：当前登录用户（' || coalesce(suser_sname(), '未登录') || '）不是本院职工。')
+WHERE NOT EXISTS (SELECT 1 FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname());
+
+SELECT cv_raise('手术审批失败：用户' || e.BCE03 || '没有围手术期审批管理的权限。')
+FROM BCE1 e
+WHERE CAST(e.BCE01 AS TEXT) = suser_sname()
+  AND NOT EXISTS (SELECT 1 FROM cv_grants g
+                  WHERE g.employee_id = e.BCE01 AND g.command = 2 AND g.action IS NULL
+                    AND g.application = 'CV.DoctorMedicationApply' COLLATE NOCASE);
 
 WITH param AS (
     SELECT CAST(json_extract(attrs, '$.UserID') AS INTEGER) AS UserID
@@ -42,8 +54,8 @@ problem (k, message) AS (
     SELECT 0, CASE
         WHEN NOT EXISTS (SELECT 1 FROM param WHERE UserID > 0)
             THEN '缺少审批人（/Root/Param/Ie 的 UserID）'
-        WHEN NOT EXISTS (SELECT 1 FROM param p JOIN BCE1 e ON e.BCE01 = p.UserID)
-            THEN '审批人不存在（UserID=' || (SELECT UserID FROM param) || '）'
+        WHEN (SELECT UserID FROM param) IS NOT (SELECT BCE01 FROM BCE1 WHERE CAST(BCE01 AS TEXT) = suser_sname())
+            THEN '审批人（UserID=' || (SELECT UserID FROM param) || '）不是当前登录用户'
         WHEN (SELECT count(*) FROM head) <> 1
             THEN '文档必须包含且只包含一张手术申请单（/Root/VEI1/Ie）'
         WHEN NOT EXISTS (SELECT 1 FROM app)
@@ -99,16 +111,11 @@ UPDATE VAF1 SET VAF14 = h.VAF14, VAF22 = h.VAF22, VAF23 = h.VAF23, VAF35 = h.VAF
 FROM head h
 WHERE VAF1.VAF01 = h.VAF01;
 
--- The approval and its approver; approving again renews the time.
-WITH param AS (
-    SELECT CAST(json_extract(attrs, '$.UserID') AS INTEGER) AS UserID
-    FROM cv_xml_rows(:XML, '/Root/Param/Ie') LIMIT 1
-)
+-- The approval and its approver, the login; approving again renews the time.
 INSERT INTO VEI1 (VAF01, BCE01, BCE03, VEI04)
 SELECT (SELECT CAST(json_extract(attrs, '$.VAF01') AS INTEGER) FROM cv_xml_rows(:XML, '/Root/VEI1/Ie')),
        e.BCE01, e.BCE03, datetime('now', 'localtime')
-FROM param p JOIN BCE1 e ON e.BCE01 = p.UserID
-WHERE true
+FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname()
 ON CONFLICT (VAF01) DO UPDATE SET BCE01 = excluded.BCE01, BCE03 = excluded.BCE03, VEI04 = excluded.VEI04;
 
 -- Items: replaced by the document's, in its order.

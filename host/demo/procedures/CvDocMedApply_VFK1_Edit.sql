@@ -1,9 +1,21 @@
 -- Audits the ticked prescriptions: @lxml holds one Root/VFK1/Ie element per
 -- audit record (VFK01, or else CBM01 for the prescription's latest record);
 -- @operate is 1 (审核通过) or 2 (审核不通过); @lbce01 and @lbce03 are the
--- pharmacist. Each record gets the status, the reason, the auditor and the
--- time. Rows with FCheck = 0 are not audited. Everything is checked first, so
--- a refused document changes nothing.
+-- pharmacist as the module sees it. The auditor is the connection's login
+-- (suser_sname()) with the grant of command 3, and @lbce01 must name it.
+-- Each record gets the status, the reason, the auditor and the time. Rows
+-- with FCheck = 0 are not audited. Everything is checked first, so a refused
+-- document changes nothing.
+
+SELECT cv_raise('处方审核失败：当前登录用户（' || coalesce(suser_sname(), '未登录') || '）不是本院职工。')
+WHERE NOT EXISTS (SELECT 1 FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname());
+
+SELECT cv_raise('处方审核失败：用户' || e.BCE03 || '没有药师处方审核管理的权限。')
+FROM BCE1 e
+WHERE CAST(e.BCE01 AS TEXT) = suser_sname()
+  AND NOT EXISTS (SELECT 1 FROM cv_grants g
+                  WHERE g.employee_id = e.BCE01 AND g.command = 3 AND g.action IS NULL
+                    AND g.application = 'CV.DoctorMedicationApply' COLLATE NOCASE);
 
 WITH doc AS (
     SELECT coalesce(CAST(json_extract(attrs, '$.RecordID') AS INTEGER), ord) AS n,
@@ -22,8 +34,8 @@ problem (k, message) AS (
     SELECT 0, CASE
         WHEN coalesce(CAST(:operate AS INTEGER), 0) NOT IN (1, 2)
             THEN '审核操作无效（只能是1审核通过或2审核不通过）'
-        WHEN NOT EXISTS (SELECT 1 FROM BCE1 e WHERE e.BCE01 = CAST(:lbce01 AS INTEGER))
-            THEN '审核药师不存在（BCE01=' || coalesce(:lbce01, '') || '）'
+        WHEN CAST(:lbce01 AS INTEGER) IS NOT (SELECT e.BCE01 FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname())
+            THEN '审核药师（BCE01=' || coalesce(:lbce01, '') || '）不是当前登录用户'
     END
     UNION ALL
     SELECT t.n, '第' || t.n || '行' || coalesce('（' || t.VAA05 || '）', '') || CASE
@@ -56,8 +68,7 @@ UPDATE VFK1 SET
     VFK12 = CAST(:operate AS INTEGER),
     VFK13 = t.VFK13,
     VFK15 = datetime('now', 'localtime'),
-    BCE01B = CAST(:lbce01 AS INTEGER),
-    BCE03B = coalesce(nullif(trim(:lbce03), ''),
-                      (SELECT e.BCE03 FROM BCE1 e WHERE e.BCE01 = CAST(:lbce01 AS INTEGER)))
+    BCE01B = (SELECT e.BCE01 FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname()),
+    BCE03B = (SELECT e.BCE03 FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname())
 FROM target t
 WHERE VFK1.VFK01 = t.id;

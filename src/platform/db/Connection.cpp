@@ -39,7 +39,8 @@ QString hostString(corvelian::ICVConnection& connection, StringGetter getter)
 std::unique_ptr<Driver> driverForTarget(const ConnectionTarget& target, int timeout)
 {
     if (target.kind == ConnectionTarget::Kind::Sqlite)
-        return SqliteDriver::openFile(target.target, timeout);
+        return SqliteDriver::openFile(target.target, timeout,
+                                      {.login = target.login, .readOnly = target.readOnly});
     return std::make_unique<OdbcDriver>(target.target, timeout);
 }
 

@@ -3,6 +3,8 @@
 #include "DbError.h"
 #include "platform/abi/Exception.h"
 
+#include <QStringList>
+
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,14 @@ QString odbcValue(const QString& v)
     return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
 }
 
+// ADO attribute value, quoted when it holds a separator or a quote.
+QString adoValue(const QString& v)
+{
+    if (!v.contains(u';') && !v.contains(u'"') && !v.contains(u'\'') && v.trimmed() == v)
+        return v;
+    return u'"' + QString(v).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 bool startsWithKey(const QString& text, const char* key)
 {
     return text.trimmed().startsWith(QLatin1StringView(key), Qt::CaseInsensitive);
@@ -148,11 +158,29 @@ QString connectionStringValue(const QString& text, const QString& key)
     return valueOf(parsePairs(text), key);
 }
 
+QString withConnectionStringValue(const QString& text, const QString& key, const QString& value)
+{
+    Pairs pairs = parsePairs(text);
+    bool replaced = false;
+    for (auto& [k, v] : pairs) {
+        if (k.compare(key, Qt::CaseInsensitive) == 0) {
+            v = value;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        pairs.emplace_back(key, value);
+    QStringList parts;
+    for (const auto& [k, v] : pairs)
+        parts << k + u'=' + adoValue(v);
+    return parts.join(u';');
+}
+
 ConnectionTarget resolveConnectionString(const QString& text, const QString& sqlServerDriver)
 {
     using Kind = ConnectionTarget::Kind;
     if (startsWithKey(text, "DRIVER=") || startsWithKey(text, "DSN="))
-        return {Kind::Odbc, text};
+        return {.kind = Kind::Odbc, .target = text};
     const Pairs pairs = parsePairs(text);
     const QString provider = valueOf(pairs, QStringLiteral("Provider"));
     if (provider.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0) {
@@ -160,12 +188,16 @@ ConnectionTarget resolveConnectionString(const QString& text, const QString& sql
         if (path.isEmpty())
             throw Exception(QStringLiteral("The connection string names no database file."),
                             kConnectionError);
-        return {Kind::Sqlite, path};
+        const QString mode = valueOf(pairs, QStringLiteral("Mode"));
+        return {.kind = Kind::Sqlite,
+                .target = path,
+                .login = valueOf(pairs, QStringLiteral("User ID")),
+                .readOnly = mode.compare(QStringLiteral("Read"), Qt::CaseInsensitive) == 0};
     }
     if (isSqlServerProvider(provider))
-        return {Kind::Odbc, sqlServerOdbcString(pairs, sqlServerDriver)};
+        return {.kind = Kind::Odbc, .target = sqlServerOdbcString(pairs, sqlServerDriver)};
     if (provider.isEmpty() || provider.startsWith(QStringLiteral("MSDASQL"), Qt::CaseInsensitive))
-        return {Kind::Odbc, withoutProvider(pairs)};
+        return {.kind = Kind::Odbc, .target = withoutProvider(pairs)};
     throw Exception(QStringLiteral("Provider cannot be found: %1").arg(provider), kConnectionError);
 }
 

@@ -10,9 +10,14 @@ struct ConnectionTarget {
     Kind kind = Kind::Odbc;
     // The database file for SQLite; the ODBC connection string for ODBC.
     QString target;
+    // SQLite only: the login the database sees as the connection's user
+    // ("User ID"), and "Mode=Read" for a connection that never writes.
+    QString login{};
+    bool readOnly = false;
 };
 
-// "Provider=SQLite;Data Source=path" selects the embedded driver.
+// "Provider=SQLite;Data Source=path[;User ID=login][;Mode=Read]" selects the
+// embedded driver.
 // "Provider=SQLOLEDB.1;User ID=..;Password=..;Initial Catalog=db;Data Source=host,port"
 // (or another SQL Server provider) maps to an ODBC string for `sqlServerDriver`.
 // A string beginning with DRIVER= or DSN=, or with Provider=MSDASQL, goes to ODBC
@@ -25,5 +30,9 @@ resolveConnectionString(const QString& text,
 // The value of `key` (case-insensitive) in a "key=value;..." string; values
 // may be quoted with "", '' or {}. Empty when absent.
 QString connectionStringValue(const QString& text, const QString& key);
+
+// The string with `key` set to `value`: replaced where it stands, else
+// appended; the other pairs keep their order and values.
+QString withConnectionStringValue(const QString& text, const QString& key, const QString& value);
 
 } // namespace cv::db

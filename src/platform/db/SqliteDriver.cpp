@@ -33,12 +33,13 @@ void bindIfGiven(sqlite3_stmt* stmt, const Statement& statement)
 
 } // namespace
 
-std::unique_ptr<SqliteDriver> SqliteDriver::openFile(const QString& path, int timeoutSeconds)
+std::unique_ptr<SqliteDriver> SqliteDriver::openFile(const QString& path, int timeoutSeconds,
+                                                     const SqliteOpenOptions& options)
 {
     sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(utf8Of(path).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    const int mode =
+        options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(utf8Of(path).constData(), &db, mode | SQLITE_OPEN_URI, nullptr);
     // The driver owns the handle from here, also when opening failed.
     auto driver = std::make_unique<SqliteDriver>(Token(), db, true, timeoutSeconds);
     if (rc != SQLITE_OK)
@@ -50,9 +51,11 @@ std::unique_ptr<SqliteDriver> SqliteDriver::openFile(const QString& path, int ti
     // SQL Server enforces foreign keys; the embedded database does the same.
     execFixed(db, "PRAGMA foreign_keys = ON");
     registerSqliteFunctions(db);
+    registerLoginFunction(db, options.login);
     return driver;
 }
 
+// A shared handle keeps the login of the connection that opened it.
 std::unique_ptr<SqliteDriver> SqliteDriver::share(sqlite3* db, int timeoutSeconds)
 {
     auto driver = std::make_unique<SqliteDriver>(Token(), db, false, timeoutSeconds);

@@ -1,6 +1,9 @@
 // The embedded driver on the sqlite3 C API. Besides plain SQLite it runs the
 // T-SQL procedure call and rollback shapes (SqliteProcedures.h) and offers
-// the functions of SqliteFunctions.h.
+// the functions of SqliteFunctions.h. A connection it opens knows its login
+// as SQL Server's do: suser_sname() answers it, so that the database's
+// procedures act for the connection's user and not for whatever user a
+// document names.
 #pragma once
 
 #include "Driver.h"
@@ -13,11 +16,20 @@ struct sqlite3;
 
 namespace cv::db {
 
+struct SqliteOpenOptions {
+    // What suser_sname() answers on this connection (NULL when empty).
+    QString login;
+    // Opens without creating and refuses every write.
+    bool readOnly = false;
+};
+
 class SqliteDriver final : public Driver {
 public:
-    // Opens (creating when missing) the database file; ":memory:" works.
-    // Throws kConnectionError when the file cannot be opened or is no database.
-    static std::unique_ptr<SqliteDriver> openFile(const QString& path, int timeoutSeconds);
+    // Opens (creating when missing, unless read-only) the database file;
+    // ":memory:" works. Throws kConnectionError when the file cannot be
+    // opened or is no database.
+    static std::unique_ptr<SqliteDriver> openFile(const QString& path, int timeoutSeconds,
+                                                  const SqliteOpenOptions& options = {});
     // Works on a handle owned by someone else; it is never closed here.
     static std::unique_ptr<SqliteDriver> share(sqlite3* db, int timeoutSeconds);
 

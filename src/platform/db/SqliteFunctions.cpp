@@ -19,6 +19,21 @@ void raiseFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_error(context, message ? message : "cv_raise", -1);
 }
 
+// The login text lives as long as the function (freed by SQLite).
+void loginFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    const auto* login = static_cast<const std::string*>(sqlite3_user_data(context));
+    if (login->empty())
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_text64(context, login->data(), login->size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+void freeLogin(void* login)
+{
+    delete static_cast<std::string*>(login);
+}
+
 void appendJsonString(std::string& out, const char* text)
 {
     out += '"';
@@ -238,6 +253,14 @@ void registerSqliteFunctions(sqlite3* db)
     check(db, sqlite3_create_function_v2(db, "cv_raise", 1, SQLITE_UTF8, nullptr, raiseFunction,
                                          nullptr, nullptr, nullptr));
     check(db, sqlite3_create_module_v2(db, "cv_xml_rows", &kXmlRowsModule, nullptr, nullptr));
+}
+
+void registerLoginFunction(sqlite3* db, const QString& login)
+{
+    // SQLite calls freeLogin also when registering fails.
+    auto text = std::make_unique<std::string>(login.toStdString());
+    check(db, sqlite3_create_function_v2(db, "suser_sname", 0, SQLITE_UTF8, text.release(),
+                                         loginFunction, nullptr, nullptr, freeLogin));
 }
 
 } // namespace cv::db

@@ -20,13 +20,23 @@
 //       FROM cv_xml_rows(:XML, '/Root/VDZ1/Ie');
 //     A NULL document gives no rows; a malformed document or path fails the
 //     statement with the parser's message.
+//
+//   suser_sname()
+//     The connection's login, as SQL Server's SUSER_SNAME() answers it: the
+//     "User ID" of the connection string; NULL when it names none.
 #pragma once
+
+#include <QString>
 
 struct sqlite3;
 
 namespace cv::db {
 
-// Throws cv::Exception when a function cannot be registered.
+// cv_raise and cv_xml_rows. Throws cv::Exception when a function cannot be
+// registered.
 void registerSqliteFunctions(sqlite3* db);
+
+// suser_sname() answering `login` on this handle. Throws cv::Exception.
+void registerLoginFunction(sqlite3* db, const QString& login);
 
 } // namespace cv::db

@@ -3,6 +3,9 @@
 #include "host/app/HostRuntime.h"
 #include "host/app/MainWindow.h"
 
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -51,6 +54,22 @@ TEST_F(HostAppTest, TheCommandMenuListsWhatTheUserIsGranted)
             listed.push_back(command.id);
         EXPECT_EQ(listed, c.commands);
     }
+}
+
+// The demo's procedures act for the connection's login: the host signs its
+// own connection and the string it gives the module in as the user.
+TEST_F(HostAppTest, TheDatabaseLoginIsTheSignedInUser)
+{
+    const std::unique_ptr<HostRuntime> runtime = start(1021);
+    EXPECT_TRUE(runtime->host().config().connectionString.contains(QStringLiteral("User ID=1021")))
+        << runtime->host().config().connectionString.toStdString();
+    EXPECT_EQ(runtime->database().run(QStringLiteral("SELECT suser_sname()")).rows.at(0).at(0),
+              QVariant(QStringLiteral("1021")));
+    cv::db::Connection module(runtime->host().config().connectionString);
+    cv::db::Query query(&module, false);
+    query.setSql(QStringLiteral("SELECT suser_sname()"));
+    query.open();
+    EXPECT_EQ(query.records().value(0), QVariant(QStringLiteral("1021")));
 }
 
 TEST_F(HostAppTest, TheTemporaryFolderIsPrivateToTheProcessAndGoesWithIt)

@@ -87,10 +87,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        const QString path = m_dir.filePath(QStringLiteral("demo.db"));
-        cv::host::buildDemoDatabase(path);
-        m_db = std::make_unique<cv::db::Connection>(QStringLiteral("Provider=SQLite;Data Source=") +
-                                                    path);
+        cv::host::buildDemoDatabase(m_dir.filePath(QStringLiteral("demo.db")));
+        signIn(1001);
+    }
+
+    // Connects as `employee`: the login the procedures act for (0: none).
+    void signIn(int employee)
+    {
+        QString text = QStringLiteral("Provider=SQLite;Data Source=") +
+                       m_dir.filePath(QStringLiteral("demo.db"));
+        if (employee)
+            text += QStringLiteral(";User ID=%1").arg(employee);
+        m_db = std::make_unique<cv::db::Connection>(text);
         m_db->open();
     }
 
@@ -441,17 +449,23 @@ TEST_F(DemoDatabaseTest, EverySearchFindsByPartOfAChineseName)
     }
 }
 
-TEST_F(DemoDatabaseTest, DeleteScriptRemovesOnlyPendingApplications)
+TEST_F(DemoDatabaseTest, DeleteScriptRemovesOnlyTheLoginsPendingApplications)
 {
-    const int pending =
-        scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 0")).toInt();
-    const int approved =
-        scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 1")).toInt();
-    execute(script(16818, {number(pending)}));
-    execute(script(16818, {number(approved)}));
+    const auto first = [&](const char* where) {
+        return scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE ") +
+                      QString::fromUtf8(where))
+            .toInt();
+    };
+    const int pending = first("VDZ17 = 0 AND BCE01 = 1002");
+    const int approved = first("VDZ17 = 1 AND BCE01 = 1002");
+    const int othersPending = first("VDZ17 = 0 AND BCE01 = 1003");
+    signIn(1002);
+    for (const int id : {pending, approved, othersPending})
+        execute(script(16818, {number(id)}));
     const QString remaining = QStringLiteral("SELECT count(*) FROM VDZ1 WHERE VDZ01 = :id");
     EXPECT_EQ(scalar(remaining, {{"id", pending}}).toInt(), 0);
     EXPECT_EQ(scalar(remaining, {{"id", approved}}).toInt(), 1);
+    EXPECT_EQ(scalar(remaining, {{"id", othersPending}}).toInt(), 1);
 }
 
 TEST_F(DemoDatabaseTest, MedicationApplicationsAreInsertedAndUpdated)
@@ -460,36 +474,47 @@ TEST_F(DemoDatabaseTest, MedicationApplicationsAreInsertedAndUpdated)
     const int pending =
         scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 0 AND BCE01 = 1002"))
             .toInt();
+    signIn(1002);
     const QString error = saveApplications(
         QStringLiteral(
-            R"(<Ie RecordID="1" VDZ17="0" ACF01="2" VAA01="12" VAA07="34" BBY01="4" BBY05="注射用美罗培南" )"
+            R"(<Ie RecordID="1" VDZ17="0" ACF01="2" VAA01="12" VAA07="12" BBY01="4" BBY05="注射用美罗培南" )"
             R"(VDZ19="g" VDZ18="2.5" VDZ20="2.5" BCE01="1002" BCE03="李娜" VDZ08="2024-03-05 14:07:09:123" VDZ09="5"/>)"
-            R"(<Ie RecordID="2" VDZ01="0" VDZ17="0" ACF01="2" VAA01="12" VAA07="34" BBY01="14" BCE01="1002" VDZ09="3" VDZ16="低蛋白血症"/>)"
-            R"(<Ie RecordID="3" VDZ01="%1" VDZ17="1" ACF01="2" VAA01="1" VAA07="1" BBY01="5" BCE01="1002" VDZ09="7" )"
-            R"(VDZ18="1" VDZ20="14" BCE01A="1001" BCE03A="张伟" VDZ12="2024-03-06 08:00:00:000" VDZ13="2024-03-13 08:00:00:000" VDZ14="7"/>)")
+            R"(<Ie RecordID="2" VDZ01="0" VDZ17="0" ACF01="2" VAA01="12" VAA07="12" BBY01="14" VDZ09="3" VDZ16="低蛋白血症"/>)"
+            R"(<Ie RecordID="3" VDZ01="%1" VDZ17="0" ACF01="2" VAA01="1" VAA07="1" BBY01="5" BCE01="1002" VDZ09="7" VDZ18="1"/>)")
             .arg(pending));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
-    const Rows added = select(
-        QStringLiteral("SELECT VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ17, VDZ18, BCE03, VDZ16 "
-                       "FROM VDZ1 WHERE VDZ01 > :id ORDER BY VDZ01"),
-        {{"id", before}});
+    const Rows added =
+        select(QStringLiteral(
+                   "SELECT VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ17, VDZ18, BCE01, BCE03, VDZ16 "
+                   "FROM VDZ1 WHERE VDZ01 > :id ORDER BY VDZ01"),
+               {{"id", before}});
     ASSERT_EQ(added.rows.size(), 2u);
     EXPECT_EQ(added.at(0, "BBY01").toInt(), 4);
     EXPECT_EQ(added.at(0, "VDZ08").toString(), QStringLiteral("2024-03-05 14:07:09"));
     EXPECT_DOUBLE_EQ(added.at(0, "VDZ18").toDouble(), 2.5);
     EXPECT_EQ(added.at(1, "BBY01").toInt(), 14);
+    EXPECT_EQ(added.at(1, "BCE01").toInt(), 1002) << "the login applies";
     EXPECT_EQ(added.at(1, "BCE03").toString(), QStringLiteral("李娜")) << "named from BCE1";
     EXPECT_EQ(added.at(1, "VDZ16").toString(), QStringLiteral("低蛋白血症"));
     EXPECT_FALSE(added.at(1, "VDZ08").isNull());
 
+    // The director approves the changed application as the doctor left it.
+    signIn(1001);
+    ASSERT_TRUE(
+        saveApplications(
+            QStringLiteral(
+                R"(<Ie VDZ01="%1" VDZ17="1" ACF01="2" VAA01="1" VAA07="1" BBY01="5" BCE01="1002" VDZ09="7" VDZ18="1" )"
+                R"(VDZ20="14" BCE01A="1001" BCE03A="别人" VDZ12="2024-03-06 08:00:00:000" VDZ13="2024-03-13 08:00:00:000" VDZ14="7"/>)")
+                .arg(pending))
+            .isEmpty());
     const Rows updated = select(
         QStringLiteral("SELECT VDZ17, BCE01A, BCE03A, VDZ09, VDZ12, VDZ13, VDZ14, VDZ15, VDZ20, "
                        "BBY01 FROM VDZ1 WHERE VDZ01 = :id"),
         {{"id", pending}});
     EXPECT_EQ(updated.at(0, "VDZ17").toInt(), 1);
     EXPECT_EQ(updated.at(0, "BCE01A").toInt(), 1001);
-    EXPECT_EQ(updated.at(0, "BCE03A").toString(), QStringLiteral("张伟"));
+    EXPECT_EQ(updated.at(0, "BCE03A").toString(), QStringLiteral("张伟")) << "named from BCE1";
     EXPECT_EQ(updated.at(0, "VDZ09").toInt(), 7);
     EXPECT_EQ(updated.at(0, "BBY01").toInt(), 5);
     EXPECT_EQ(updated.at(0, "VDZ13").toString(), QStringLiteral("2024-03-13 08:00:00"));
@@ -497,10 +522,14 @@ TEST_F(DemoDatabaseTest, MedicationApplicationsAreInsertedAndUpdated)
     EXPECT_FALSE(updated.at(0, "VDZ15").isNull()) << "stamped when approved";
 
     // An approved application keeps what the doctor applied for.
+    signIn(1002);
     ASSERT_TRUE(
-        saveApplications(QStringLiteral(R"(<Ie VDZ01="%1" VDZ17="1" VAA01="1" VAA07="1" BBY01="9" )"
-                                        R"(BCE01="1002" VDZ09="30" BCE01A="1001"/>)")
-                             .arg(pending))
+        saveApplications(
+            QStringLiteral(
+                R"(<Ie VDZ01="%1" VDZ17="1" VAA01="1" VAA07="1" BBY01="9" )"
+                R"(BCE01="1002" VDZ09="30" VDZ20="14" BCE01A="1001" )"
+                R"(VDZ12="2024-03-06 08:00:00:000" VDZ13="2024-03-13 08:00:00:000" VDZ14="7"/>)")
+                .arg(pending))
             .isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("SELECT BBY01 || '/' || VDZ09 FROM VDZ1 WHERE VDZ01 = :id"),
                      {{"id", pending}}),
@@ -515,51 +544,79 @@ TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
     const QString approved =
         scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 1 AND BCE01A <> 1021"))
             .toString();
+    const QString othersPending =
+        scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 0 AND BCE01 = 1003"))
+            .toString();
+    const QString othersRow =
+        QStringLiteral(R"(<Ie VDZ01="%1" VDZ17="1" VAA01="%2" VAA07="%3" BBY01="%4" BCE01="1003" )"
+                       R"(VDZ09="%5" BCE01A="%6"/>)")
+            .arg(othersPending,
+                 scalar(QStringLiteral("SELECT VAA01 FROM VDZ1 WHERE VDZ01 = ") + othersPending)
+                     .toString(),
+                 scalar(QStringLiteral("SELECT VAA07 FROM VDZ1 WHERE VDZ01 = ") + othersPending)
+                     .toString(),
+                 scalar(QStringLiteral("SELECT BBY01 FROM VDZ1 WHERE VDZ01 = ") + othersPending)
+                     .toString(),
+                 scalar(QStringLiteral("SELECT VDZ09 FROM VDZ1 WHERE VDZ01 = ") + othersPending)
+                     .toString());
     const QString good =
         QStringLiteral(R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="5"/>)");
     struct Case {
         const char* name;
+        int login;
         QString rows;
         QString message;
     };
     const std::vector<Case> cases = {
-        {"own application approved by its applicant",
+        {"own application approved by its applicant", 1001,
          QStringLiteral(R"(<Ie VDZ01="%1" VDZ17="1" VAA01="2" VAA07="2" BBY01="14" BCE01="1001" )"
                         R"(VDZ09="3" BCE01A="1001"/>)")
              .arg(own),
          "不能审批本人提交的用药申请"},
-        {"approved by someone else",
+        {"approved by someone else", 1021,
          QStringLiteral(R"(<Ie VDZ01="%1" VDZ17="1" VAA01="1" VAA07="1" BBY01="4" BCE01="1002" )"
                         R"(VDZ09="3" BCE01A="1021"/>)")
              .arg(approved),
          "审批，不能再修改"},
-        {"no visit", good + R"(<Ie VDZ17="0" VAA01="3" BBY01="4" BCE01="1002" VDZ09="5"/>)",
+        {"no visit", 1002, good + R"(<Ie VDZ17="0" VAA01="3" BBY01="4" BCE01="1002" VDZ09="5"/>)",
          "第2行就诊ID不能为空"},
-        {"unknown drug",
+        {"unknown drug", 1002,
          R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="999" BCE01="1002" VDZ09="5"/>)", "药品不存在"},
-        {"no days",
+        {"no days", 1002,
          good + R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="0"/>)",
          "申请用药天数必须大于0"},
-        {"deleted meanwhile",
+        {"deleted meanwhile", 1002,
          good +
              R"(<Ie VDZ01="99999" VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="5"/>)",
          "用药申请不存在或已被删除"},
-        {"approval without approver",
+        {"approval without approver", 1002,
          R"(<Ie VDZ17="1" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="5"/>)",
          "审批人不能为空"},
-        {"end before start",
+        {"end before start", 1002,
          R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="5" )"
          R"(VDZ12="2024-03-06 08:00:00:000" VDZ13="2024-03-01 08:00:00:000"/>)",
          "终止时间不能早于开始时间"},
+        // Who acts is the connection's login, whatever the document says.
+        {"applying in another doctor's name", 1002,
+         R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1003" VDZ09="5"/>)",
+         "第1行申请医生（BCE01=1003）不是当前登录用户"},
+        {"naming an approver without the grant", 1002, othersRow.arg(1001),
+         "第1行用户李娜没有审批用药申请的权限"},
+        {"naming another approver", 1021, othersRow.arg(1001),
+         "第1行审批人（BCE01A=1001）不是当前登录用户"},
+        {"login without the command", 1011, good, "用户郑丽没有医生用药申请管理的权限"},
+        {"no login", 0, good, "当前登录用户（未登录）不是本院职工"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        signIn(c.login);
         const QString before = dump({"VDZ1"});
         const QString error = saveApplications(c.rows);
         EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
         EXPECT_EQ(dump({"VDZ1"}), before);
     }
     // The message reaches the user after the form's "保存失败." as it is.
+    signIn(1002);
     EXPECT_EQ(saveApplications(
                   QStringLiteral(R"(<Ie VDZ17="0" VAA01="3" BBY01="4" BCE01="1002" VDZ09="5"/>)")),
               QStringLiteral("保存用药申请失败：第1行就诊ID不能为空。"));
@@ -656,8 +713,8 @@ TEST_F(DemoDatabaseTest, RefusedOperationApprovalsChangeNothing)
         {"approved by someone else", doc(director, 10, {}, {}), "已由梁晨审批"},
         {"unknown application", doc(director, 999, {}, {}), "手术申请不存在"},
         {"no approver", doc({}, 1, surgeon, {}), "缺少审批人"},
-        {"unknown approver", doc(R"(<Param><Ie UserID="4242"/></Param>)", 1, {}, {}),
-         "审批人不存在"},
+        {"approver other than the login", doc(R"(<Param><Ie UserID="1021"/></Param>)", 1, {}, {}),
+         "审批人（UserID=1021）不是当前登录用户"},
         {"staff item without staff",
          doc(director, 1, surgeon + R"(<Ie VAF01="1" ACE01="A2" BCE01="0"/>)", {}),
          "手术申请单第2行未选择人员"},
@@ -680,6 +737,13 @@ TEST_F(DemoDatabaseTest, RefusedOperationApprovalsChangeNothing)
         EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
         EXPECT_EQ(dump(tables), before);
     }
+    // A doctor without the command's grant approves nothing, whatever the
+    // document names.
+    signIn(1002);
+    const QString before = dump(tables);
+    EXPECT_TRUE(approveOperation(doc(director, 1, surgeon, {}))
+                    .contains(QStringLiteral("用户李娜没有围手术期审批管理的权限")));
+    EXPECT_EQ(dump(tables), before);
 }
 
 TEST_F(DemoDatabaseTest, AuditSetsStatusReasonAuditorAndTime)
@@ -694,14 +758,15 @@ TEST_F(DemoDatabaseTest, AuditSetsStatusReasonAuditorAndTime)
                                            R"(<Ie RecordID="2" FCheck="1" CBM01="%2"/>)"
                                            R"(<Ie RecordID="3" FCheck="0" VFK01="%3"/>)")
                                 .arg(id(0), pending.at(1, "CBM01").toString(), id(2));
-    ASSERT_TRUE(audit(approve, 1, 1011, QStringLiteral("郑丽")).isEmpty());
+    signIn(1011);
+    ASSERT_TRUE(audit(approve, 1, 1011, QStringLiteral("别人")).isEmpty());
     const QString query =
         QStringLiteral("SELECT VFK12, VFK13, BCE01B, BCE03B, VFK15 FROM VFK1 WHERE VFK01 = :id");
     for (const std::size_t i : {0u, 1u}) {
         const Rows r = select(query, {{"id", id(i)}});
         EXPECT_EQ(r.at(0, "VFK12").toInt(), 1);
         EXPECT_EQ(r.at(0, "BCE01B").toInt(), 1011);
-        EXPECT_EQ(r.at(0, "BCE03B").toString(), QStringLiteral("郑丽"));
+        EXPECT_EQ(r.at(0, "BCE03B").toString(), QStringLiteral("郑丽")) << "named from BCE1";
         EXPECT_FALSE(r.at(0, "VFK15").isNull());
     }
     EXPECT_EQ(select(query, {{"id", id(2)}}).at(0, "VFK12").toInt(), 0);
@@ -714,7 +779,7 @@ TEST_F(DemoDatabaseTest, AuditSetsStatusReasonAuditorAndTime)
     const Rows rejected = select(query, {{"id", id(0)}});
     EXPECT_EQ(rejected.at(0, "VFK12").toInt(), 2);
     EXPECT_EQ(rejected.at(0, "VFK13").toString(), QStringLiteral("用法、用量不适宜"));
-    EXPECT_EQ(rejected.at(0, "BCE03B").toString(), QStringLiteral("郑丽")) << "named from BCE1";
+    EXPECT_EQ(rejected.at(0, "BCE03B").toString(), QStringLiteral("郑丽"));
 }
 
 TEST_F(DemoDatabaseTest, RefusedAuditsChangeNothing)
@@ -750,8 +815,9 @@ TEST_F(DemoDatabaseTest, RefusedAuditsChangeNothing)
         {"unknown record", ok + R"(<Ie FCheck="1" VFK01="99999" CBM01="99999"/>)", 1, 1012,
          "审核记录不存在"},
         {"unknown operation", ok, 3, 1012, "审核操作无效"},
-        {"unknown pharmacist", ok, 1, 4242, "审核药师不存在"},
+        {"pharmacist other than the login", ok, 1, 1011, "审核药师（BCE01=1011）不是当前登录用户"},
     };
+    signIn(1012);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString before = dump({"VFK1"});
@@ -759,6 +825,9 @@ TEST_F(DemoDatabaseTest, RefusedAuditsChangeNothing)
         EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
         EXPECT_EQ(dump({"VFK1"}), before);
     }
+    signIn(1002);
+    EXPECT_TRUE(audit(ok, 1, 1002, QStringLiteral("李娜"))
+                    .contains(QStringLiteral("用户李娜没有药师处方审核管理的权限")));
 }
 
 } // namespace

@@ -47,3 +47,29 @@ TEST(ConnectionString, RefusesWhatCannotBeReached)
         }
     }
 }
+
+TEST(ConnectionString, SqliteCarriesItsLoginAndReadMode)
+{
+    const ConnectionTarget plain =
+        resolveConnectionString(QStringLiteral("Provider=SQLite;Data Source=/tmp/d.db"));
+    EXPECT_TRUE(plain.login.isEmpty());
+    EXPECT_FALSE(plain.readOnly);
+    const ConnectionTarget user = resolveConnectionString(
+        QStringLiteral("Provider=SQLite;Data Source=/tmp/d.db;User ID=1021;mode=read"));
+    EXPECT_EQ(user.target, QStringLiteral("/tmp/d.db"));
+    EXPECT_EQ(user.login, QStringLiteral("1021"));
+    EXPECT_TRUE(user.readOnly);
+}
+
+TEST(ConnectionString, SetsOneValueAndKeepsTheOthers)
+{
+    EXPECT_EQ(withConnectionStringValue(QStringLiteral("Provider=SQLite;user id=7;Data Source=x"),
+                                        QStringLiteral("User ID"), QStringLiteral("1001")),
+              QStringLiteral("Provider=SQLite;user id=1001;Data Source=x"));
+    const QString added =
+        withConnectionStringValue(QStringLiteral("Provider=SQLite;Data Source=\"/a;b.db\""),
+                                  QStringLiteral("User ID"), QStringLiteral("a\"b"));
+    EXPECT_EQ(connectionStringValue(added, QStringLiteral("Data Source")),
+              QStringLiteral("/a;b.db"));
+    EXPECT_EQ(connectionStringValue(added, QStringLiteral("User ID")), QStringLiteral("a\"b"));
+}

@@ -354,6 +354,49 @@ TEST(SqliteConnection, UnusableDatabasesAreConnectionErrors)
         kConnectionError);
 }
 
+// The login of the connection string is what the database's procedures see
+// as the acting user; a shared handle keeps the login of its owner.
+TEST(SqliteConnection, KnowsItsLoginAsSqlServerDoes)
+{
+    QTemporaryDir dir;
+    const QString file =
+        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("login.db"));
+    const auto login = [](Connection& c) {
+        Query q(&c, false);
+        q.setSql(QStringLiteral("SELECT suser_sname()"));
+        q.open();
+        return q.records().value(0);
+    };
+    Connection nobody(file);
+    EXPECT_TRUE(login(nobody).isNull());
+    Connection approver(file + QStringLiteral(";User ID=1021"));
+    EXPECT_EQ(login(approver), QVariant(QStringLiteral("1021")));
+
+    FakeHostConnection host(reinterpret_cast<sqlite3*>(approver.nativeHandle()));
+    Connection attached;
+    attached.attach(&host);
+    EXPECT_EQ(login(attached), QVariant(QStringLiteral("1021")));
+    EXPECT_TRUE(login(nobody).isNull()) << "each connection has its own";
+}
+
+TEST(SqliteConnection, ReadModeNeitherCreatesNorWrites)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ro.db"));
+    Connection missing(QStringLiteral("Provider=SQLite;Mode=Read;Data Source=") + path);
+    EXPECT_THROW(missing.open(), cv::Exception);
+    EXPECT_FALSE(QFile::exists(path));
+
+    Connection writer(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    Query create(&writer, false);
+    create.setSql(QStringLiteral("CREATE TABLE t(a)"));
+    create.execSql();
+    Connection reader(QStringLiteral("Provider=SQLite;Mode=Read;Data Source=") + path);
+    Query insert(&reader, false);
+    insert.setSql(QStringLiteral("INSERT INTO t VALUES (1)"));
+    EXPECT_THROW(insert.execSql(), cv::Exception);
+}
+
 TEST(SqliteTypes, DeclaredTypesMapToFieldTypes)
 {
     struct Case {
