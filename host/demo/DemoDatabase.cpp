@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QVariant>
 
 #include <utility>
@@ -20,6 +21,10 @@ static void registerDemoResources()
 namespace cv::host {
 
 namespace {
+
+// The database header's application id of a demo database ("CVDM"), so that
+// a demo file can be told from any other file before it is replaced.
+constexpr int kDemoApplicationId = 0x4356444D;
 
 struct ScriptParam {
     const char* name;
@@ -224,10 +229,17 @@ void writeReportTemplates(db::Connection& connection)
             {{u"body", resourceText(QStringLiteral("reports/%1.html").arg(id))}, {u"id", id}});
 }
 
+QString sqliteConnectionString(const QString& path)
+{
+    return QStringLiteral("Provider=SQLite;Data Source=\"%1\"")
+        .arg(QString(path).replace(u'"', QStringLiteral("\"\"")));
+}
+
 void writeDatabase(const QString& path)
 {
-    db::Connection connection(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    db::Connection connection(sqliteConnectionString(path));
     connection.open();
+    runScript(connection, QStringLiteral("PRAGMA application_id = %1").arg(kDemoApplicationId));
     runScript(connection, QStringLiteral("BEGIN"));
     runScript(connection, resourceText(QStringLiteral("sql/schema.sql")));
     runScript(connection, resourceText(QStringLiteral("sql/data.sql")));
@@ -253,11 +265,42 @@ void removeDatabaseFiles(const QString& path)
     }
 }
 
+// Read without writing: the demo's application id, or the host's tables of
+// a demo built before the id was written.
+bool isDemoDatabase(const QString& path)
+{
+    try {
+        db::Connection connection(sqliteConnectionString(path) + QStringLiteral(";Mode=Read"));
+        db::Query query(&connection, false);
+        query.setSql(
+            QStringLiteral(
+                "SELECT (SELECT application_id FROM pragma_application_id) = %1 "
+                "OR (SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                "    AND name IN ('cv_scripts', 'cv_procedures', 'cv_grants', 'VDZ1')) = 4")
+                .arg(kDemoApplicationId));
+        query.open();
+        return query.records().value(0).toInt() == 1;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void requireReplaceable(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink())
+        return;
+    if (!file.isFile() || !isDemoDatabase(path))
+        throw Exception(
+            QStringLiteral("%1 不是演示数据库，不能用新的演示数据库替换它。").arg(path));
+}
+
 } // namespace
 
 void buildDemoDatabase(const QString& path)
 {
     registerDemoResources();
+    requireReplaceable(path);
     removeDatabaseFiles(path);
     try {
         writeDatabase(path);

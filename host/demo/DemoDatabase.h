@@ -21,8 +21,9 @@ struct DemoUser {
     QString role;
 };
 
-// Creates a fresh demo database at `path`, replacing any file there. All of it
-// is written in one transaction; when building fails no file is left behind.
+// Creates a fresh demo database at `path`, replacing an earlier demo database
+// there; any other file at `path` is refused and kept. All of it is written
+// in one transaction; when building fails no file is left behind.
 // Throws cv::Exception.
 void buildDemoDatabase(const QString& path);
 

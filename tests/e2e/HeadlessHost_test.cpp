@@ -1,6 +1,7 @@
 // The built module driven by corvelian-host from outside, as a script or a
 // check would run it.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -201,6 +202,23 @@ TEST_F(HeadlessHostTest, AModuleThatCannotBeLoadedEndsWithExitCodeOne)
     ASSERT_FALSE(run.lines.empty());
     EXPECT_TRUE(
         run.lines[0][QStringLiteral("error")].toString().contains(QStringLiteral("missing.so")));
+}
+
+TEST_F(HeadlessHostTest, DemoRefusesToReplaceAFileThatIsNoDemoDatabase)
+{
+    const QString path = dir.filePath(QStringLiteral("report.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("月报");
+    }
+    const HostRun run =
+        host({QStringLiteral("--demo"), path, QStringLiteral("--exec"), QStringLiteral("-1")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("不是演示数据库"))) << run.errors.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("月报"));
 }
 
 TEST_F(HeadlessHostTest, ScreenshotTourSavesOnePicturePerCommand)

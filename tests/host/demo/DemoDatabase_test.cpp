@@ -219,15 +219,50 @@ void expectColumns(const Rows& rows, const QStringList& expected, const QString&
         EXPECT_TRUE(rows.columns.contains(c)) << what.toStdString() << " lacks " << c.toStdString();
 }
 
-TEST(DemoDatabaseBuild, ReplacesAnExistingFileAndDescribesItsUsers)
+// Only a demo database is replaced: any other file at the path is refused
+// and left as it was.
+TEST(DemoDatabaseBuild, ReplacesOnlyADemoDatabase)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("demo.db"));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<gone>");
+    };
+    QByteArray otherDatabase;
     {
-        QFile junk(path);
-        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write("not a database");
+        const QString path = dir.filePath(QStringLiteral("other.db"));
+        cv::db::Connection other(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        other.open();
+        cv::db::Query create(&other, false);
+        create.setSql(QStringLiteral("CREATE TABLE patients(name TEXT)"));
+        create.execSql();
+        other.close();
+        otherDatabase = contents(path);
     }
+    const std::vector<std::pair<QString, QByteArray>> others = {
+        {write(QStringLiteral("notes.txt"), "not a database"), "not a database"},
+        {write(QStringLiteral("empty"), {}), {}},
+        {dir.filePath(QStringLiteral("other.db")), otherDatabase},
+    };
+    for (const auto& [path, bytes] : others) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            cv::host::buildDemoDatabase(path);
+            ADD_FAILURE() << "replaced";
+        } catch (const cv::Exception& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("不是演示数据库"))) << e.what();
+        }
+        EXPECT_EQ(contents(path), bytes);
+    }
+    EXPECT_THROW(cv::host::buildDemoDatabase(dir.path()), cv::Exception) << "a folder";
+
+    const QString path = dir.filePath(QStringLiteral("demo.db"));
     cv::host::buildDemoDatabase(path);
     cv::host::buildDemoDatabase(path);
 
