@@ -9,6 +9,7 @@ namespace cv::host {
 QueryResult runBoundQuery(HostDatabase& database, const QString& sql, const ParameterLookup& lookup)
 {
     db::Query query(&database.connection());
+    query.setReadOnly(true);
     query.setSql(sql);
     for (db::Parameter& p : query.parameters())
         p.setValue(lookup(p.name));

@@ -1,6 +1,7 @@
 #include "ReportTemplate.h"
 
 #include "platform/abi/Exception.h"
+#include "platform/db/SqlText.h"
 
 #include <QDateTime>
 
@@ -96,6 +97,8 @@ private:
                 fail(QStringLiteral("{{#list}} 需要数据列表的序号"), tag.start);
             node.kind = Kind::List;
         } else if (name == QLatin1String("sql") && !node.argument.isEmpty()) {
+            if (!db::isReadOnlyQuery(node.argument))
+                fail(QStringLiteral("查询段只能是一条只读的 SELECT 或 WITH 语句"), tag.start);
             node.kind = inverted ? Kind::SqlEmpty : Kind::Sql;
         } else {
             fail(QStringLiteral("无法识别的段落 {{%1}}").arg(tag.text), tag.start);

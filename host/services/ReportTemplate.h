@@ -18,6 +18,9 @@
 //                              when unknown), so a section keyed by a variable reads
 //                              `WHERE a.VAF01 = :VAF01`. The body repeats once per row
 //                              with the row's columns in scope and {{RowNo}} from 1.
+//                              STATEMENT is one SELECT or WITH that writes nothing:
+//                              a preview must never change the database, so any other
+//                              statement is a fault of the template.
 //   {{^sql STATEMENT}} … {{/sql}}
 //                              The body once when STATEMENT returns no row.
 //   {{!comment}}               Left out.

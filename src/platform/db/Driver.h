@@ -16,6 +16,9 @@ struct Statement {
     const Parameters* parameters = nullptr;
     // Seconds; negative: the connection's command time-out.
     int timeout = -1;
+    // Only one statement that writes nothing may run (isReadOnlyQuery, and
+    // what the engine knows of it); anything else fails before it runs.
+    bool readOnly = false;
 };
 
 class Driver {

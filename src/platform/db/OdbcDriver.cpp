@@ -201,11 +201,15 @@ QSqlQuery OdbcDriver::run(const Statement& statement)
 
 void OdbcDriver::execute(const Statement& statement)
 {
+    if (statement.readOnly)
+        requireReadOnlyQuery(statement.text);
     run(statement);
 }
 
 RecordSetPtr OdbcDriver::open(const Statement& statement)
 {
+    if (statement.readOnly)
+        requireReadOnlyQuery(statement.text);
     QSqlQuery query = run(statement);
     // A batch may report row counts before its first result set.
     while (!query.isSelect())

@@ -68,15 +68,15 @@ void Query::open()
         throw Exception(QStringLiteral("A query set to execute without records cannot be opened."),
                         kStatementError);
     Connection& connection = requireConnection();
-    m_records = connection.openStatement(
-        Statement{sql(), m_parseParameters ? &m_parameters : nullptr, m_commandTimeout});
+    m_records = connection.openStatement(Statement{
+        sql(), m_parseParameters ? &m_parameters : nullptr, m_commandTimeout, m_readOnly});
 }
 
 void Query::execSql()
 {
     close();
-    requireConnection().executeStatement(
-        Statement{sql(), m_parseParameters ? &m_parameters : nullptr, m_commandTimeout});
+    requireConnection().executeStatement(Statement{
+        sql(), m_parseParameters ? &m_parameters : nullptr, m_commandTimeout, m_readOnly});
 }
 
 RecordSet& Query::records()

@@ -42,6 +42,11 @@ public:
     ExecuteOptions executeOptions() const { return m_options; }
     void setExecuteOptions(ExecuteOptions options) { m_options = options; }
 
+    // A read-only query runs one statement that writes nothing, or fails
+    // before anything runs (for statement texts that users write).
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+
     // Seconds; copied from the connection by whoever creates the query.
     int commandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
@@ -72,6 +77,7 @@ private:
     Parameters m_parameters;
     ExecuteOptions m_options;
     int m_commandTimeout = 30;
+    bool m_readOnly = false;
     RecordSetPtr m_records;
 };
 

@@ -1,5 +1,8 @@
 #include "SqlText.h"
 
+#include "DbError.h"
+#include "platform/abi/Exception.h"
+
 namespace cv::db {
 
 namespace {
@@ -66,7 +69,91 @@ std::pair<qsizetype, SqlSegment::Kind> nextToken(QStringView sql, qsizetype i)
     return {i + 1, K::Code};
 }
 
+// The words of a code segment with what follows each (for "replace(").
+struct Word {
+    QString text;
+    QChar next;
+};
+
+std::vector<Word> wordsOf(QStringView code)
+{
+    std::vector<Word> words;
+    qsizetype i = 0;
+    while (i < code.size()) {
+        if (!isNameChar(code[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < code.size() && isNameChar(code[i]))
+            ++i;
+        qsizetype after = i;
+        while (after < code.size() && code[after].isSpace())
+            ++after;
+        words.push_back({code.mid(start, i - start).toString().toUpper(),
+                         after < code.size() ? code[after] : QChar()});
+    }
+    return words;
+}
+
+bool writes(const Word& word)
+{
+    static const QStringList kWriting = {
+        QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
+        QStringLiteral("MERGE"),   QStringLiteral("INTO"),     QStringLiteral("EXEC"),
+        QStringLiteral("EXECUTE"), QStringLiteral("CREATE"),   QStringLiteral("DROP"),
+        QStringLiteral("ALTER"),   QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),
+        QStringLiteral("REVOKE"),  QStringLiteral("ATTACH"),   QStringLiteral("DETACH"),
+        QStringLiteral("PRAGMA"),  QStringLiteral("VACUUM"),   QStringLiteral("REINDEX")};
+    if (word.text == QLatin1String("REPLACE"))
+        return word.next != u'('; // REPLACE INTO, not the function replace()
+    return kWriting.contains(word.text);
+}
+
 } // namespace
+
+bool isReadOnlyQuery(QStringView sql)
+{
+    std::vector<Word> words;
+    bool ended = false; // a ';' closed the statement
+    for (const SqlSegment& s : splitSql(sql)) {
+        if (s.kind == SqlSegment::Kind::Comment)
+            continue;
+        const QStringView text = sql.mid(s.position, s.length);
+        if (s.kind != SqlSegment::Kind::Code) {
+            if (ended)
+                return false;
+            continue;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (ended && !text[i].isSpace() && text[i] != u';')
+                return false;
+            if (text[i] == u';')
+                ended = true;
+        }
+        for (Word& w : wordsOf(text))
+            words.push_back(std::move(w));
+    }
+    if (words.empty() || (words.front().text != QLatin1String("SELECT") &&
+                          words.front().text != QLatin1String("WITH")))
+        return false;
+    for (const Word& w : words)
+        if (writes(w))
+            return false;
+    return true;
+}
+
+void requireReadOnlyQuery(QStringView sql)
+{
+    if (!isReadOnlyQuery(sql))
+        refuseWritingStatement();
+}
+
+void refuseWritingStatement()
+{
+    throw Exception(QStringLiteral("Only one statement that reads (SELECT or WITH) may run here."),
+                    kStatementError);
+}
 
 std::vector<SqlSegment> splitSql(QStringView sql)
 {

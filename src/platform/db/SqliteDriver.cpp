@@ -1,6 +1,7 @@
 #include "SqliteDriver.h"
 
 #include "DbError.h"
+#include "SqlText.h"
 #include "SqliteFunctions.h"
 #include "SqliteProcedures.h"
 #include "SqliteRecordSet.h"
@@ -24,6 +25,18 @@ void bindIfGiven(sqlite3_stmt* stmt, const Statement& statement)
 {
     if (statement.parameters)
         bindParameters(stmt, *statement.parameters);
+}
+
+// One statement, and one that the engine knows to write nothing.
+StatementHandle prepareReadOnly(sqlite3* db, const QString& text)
+{
+    requireReadOnlyQuery(text);
+    const QByteArray utf8 = utf8Of(text);
+    std::string_view sql(utf8.constData(), std::size_t(utf8.size()));
+    StatementHandle stmt = prepareNext(db, sql);
+    if (!stmt || !isBlankSql(sql) || !sqlite3_stmt_readonly(stmt.get()))
+        refuseWritingStatement();
+    return stmt;
 }
 
 [[noreturn]] void throwNoRecordSet()
@@ -92,6 +105,12 @@ void SqliteDriver::applyTimeout(int seconds)
 void SqliteDriver::execute(const Statement& statement)
 {
     applyTimeout(statement.timeout >= 0 ? statement.timeout : m_timeout);
+    if (statement.readOnly) {
+        StatementHandle stmt = prepareReadOnly(m_db, statement.text);
+        bindIfGiven(stmt.get(), statement);
+        stepToEnd(m_db, stmt.get());
+        return;
+    }
     if (isRollbackIfInTransaction(statement.text)) {
         rollbackIfInTransaction(m_db);
         return;
@@ -113,6 +132,14 @@ void SqliteDriver::execute(const Statement& statement)
 RecordSetPtr SqliteDriver::open(const Statement& statement)
 {
     applyTimeout(statement.timeout >= 0 ? statement.timeout : m_timeout);
+    if (statement.readOnly) {
+        StatementHandle stmt = prepareReadOnly(m_db, statement.text);
+        bindIfGiven(stmt.get(), statement);
+        if (sqlite3_column_count(stmt.get()) == 0)
+            throwNoRecordSet();
+        const bool hasRow = stepRow(m_db, stmt.get());
+        return std::make_unique<SqliteRecordSet>(m_db, std::move(stmt), hasRow);
+    }
     if (isRollbackIfInTransaction(statement.text) || parseProcedureCall(statement.text))
         throwNoRecordSet();
     const QByteArray utf8 = utf8Of(statement.text);

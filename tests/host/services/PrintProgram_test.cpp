@@ -267,7 +267,11 @@ TEST_F(PrintProgramTest, DesignSavesAValidTemplateAndRefusesABrokenOne)
     const Case cases[] = {
         {"<h1>用药申请单 {{VDZ01}}</h1>", true},
         {"<h1>{{#list 0}}</h1>", false},
+        // Previewing what the author types never writes.
+        {"{{#sql SELECT 1; DELETE FROM VDZ1}}{{/sql}}", false},
+        {"{{#sql DELETE FROM VDZ1 WHERE VDZ01 = :VDZ01}}{{/sql}}", false},
     };
+    const QVariant applications = one(QStringLiteral("SELECT count(*) FROM VDZ1"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
         QString previewed;
@@ -288,6 +292,7 @@ TEST_F(PrintProgramTest, DesignSavesAValidTemplateAndRefusesABrokenOne)
         EXPECT_EQ(previewed == QLatin1String("ok"), c.saves) << previewed.toStdString();
     }
     EXPECT_NE(before, ReportFormat::load(*database, 8).templateText);
+    EXPECT_EQ(one(QStringLiteral("SELECT count(*) FROM VDZ1")), applications);
 }
 
 } // namespace

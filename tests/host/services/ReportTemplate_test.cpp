@@ -51,7 +51,7 @@ TEST(ReportTemplateTest, FillsValuesListsAndQuerySections)
         {"{{#list 0}}{{ItemNo}}.{{Item}};{{/list}}", "1.甲;2.乙;"},
         {"{{#list 3}}never{{/list}}empty", "empty"},
         {"{{#sql SELECT :Key}}{{Key}}{{/sql}}", ""},
-        {"{{^sql S :Key}}无{{/sql}}", "无"},
+        {"{{^sql SELECT :Key}}无{{/sql}}", "无"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.templateText);
@@ -67,16 +67,18 @@ TEST(ReportTemplateTest, FillsValuesListsAndQuerySections)
                   .render(input, echoRows),
               QStringLiteral("1a2.5 2b2.5 "));
     // An outer row's column shadows the variable of the same name.
-    EXPECT_EQ(ReportTemplate::parse(
-                  QStringLiteral("{{#sql S :Key}}{{#sql T :Key}}{{Key}}.{{/sql}}|{{/sql}}"))
-                  .render(input, echoRows),
-              QStringLiteral("a.|b.|"));
+    EXPECT_EQ(
+        ReportTemplate::parse(QStringLiteral("{{#sql SELECT :Key}}{{#sql WITH t AS (SELECT :Key) "
+                                             "SELECT * FROM t}}{{Key}}.{{/sql}}|{{/sql}}"))
+            .render(input, echoRows),
+        QStringLiteral("a.|b.|"));
     input.dataLists.insert(1, {QStringLiteral("xy")});
     // A list item is in scope for the statements inside it.
     input.variables.remove(QStringLiteral("Key"));
     EXPECT_EQ(
         ReportTemplate::parse(
-            QStringLiteral("{{#list 1}}{{#sql S :Key}}{{/sql}}{{#sql S :Item}}{{/sql}}{{/list}}"))
+            QStringLiteral(
+                "{{#list 1}}{{#sql SELECT :Key}}{{/sql}}{{#sql SELECT :Item}}{{/sql}}{{/list}}"))
             .render(input,
                     [](const QString&, const auto& value) {
                         QueryResult r;
@@ -99,6 +101,11 @@ TEST(ReportTemplateTest, RejectsMalformedTemplatesWithThePlace)
         "{{x",
         "{{#list 0}}{{/sql}}",
         "{{^list 0}}{{/list}}",
+        // A preview must not write: one statement that reads, nothing else.
+        "{{#sql DELETE FROM VDZ1}}{{/sql}}",
+        "{{#sql SELECT 1; DELETE FROM VDZ1}}{{/sql}}",
+        "{{^sql WITH x AS (SELECT 1) UPDATE VDZ1 SET VDZ17 = 1}}{{/sql}}",
+        "{{#sql EXEC CVDoctorMedicationApply :XML}}{{/sql}}",
     };
     for (const char* t : broken) {
         SCOPED_TRACE(t);
@@ -109,7 +116,7 @@ TEST(ReportTemplateTest, RejectsMalformedTemplatesWithThePlace)
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("报表模板错误（第")));
         }
     }
-    EXPECT_THROW(ReportTemplate::parse(QStringLiteral("{{#sql S}}x{{/sql}}")).render({}),
+    EXPECT_THROW(ReportTemplate::parse(QStringLiteral("{{#sql SELECT 1}}x{{/sql}}")).render({}),
                  Exception);
 }
 

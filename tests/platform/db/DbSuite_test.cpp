@@ -264,3 +264,29 @@ TEST_P(ServerDbTest, UnreachableServerIsAConnectionError)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ServerDbTest, testing::Values(Backend::OdbcPostgres),
                          backendName);
+
+// Statements people write into the host's stores (report sections, searches)
+// run read-only: one statement that reads, or nothing runs at all.
+TEST_P(DbTest, ReadOnlyQueriesRunOneReadingStatementOnly)
+{
+    exec(createTable(QStringLiteral("t(id INTEGER)")));
+    exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+    for (const QString& sql :
+         {QStringLiteral("DELETE FROM t"), QStringLiteral("SELECT 1; DELETE FROM t"),
+          QStringLiteral("SELECT 1 AS one;\nDROP TABLE t")}) {
+        SCOPED_TRACE(sql.toStdString());
+        Query q(m_connection.get(), false);
+        q.setReadOnly(true);
+        q.setSql(sql);
+        EXPECT_EQ(thrownBy([&] { q.open(); }).code(), kStatementError);
+        EXPECT_EQ(thrownBy([&] { q.execSql(); }).code(), kStatementError);
+    }
+    EXPECT_EQ(select(QStringLiteral("SELECT count(*) FROM t")).at(0).at(0).toInt(), 1);
+
+    Query reading(m_connection.get());
+    reading.setReadOnly(true);
+    reading.setSql(QStringLiteral("-- how many\nSELECT count(*) FROM t WHERE id = :id;"));
+    reading.parameter(u"id").setValue(1);
+    reading.open();
+    EXPECT_EQ(reading.records().value(0).toInt(), 1);
+}

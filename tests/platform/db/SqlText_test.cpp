@@ -50,3 +50,30 @@ TEST(SqlText, QueryParsesParametersOnlyWhenAsked)
     q.setParseParameters(false);
     EXPECT_TRUE(q.parameters().empty());
 }
+
+TEST(SqlText, ReadOnlyQueriesAreOneStatementThatReads)
+{
+    struct Case {
+        const char* sql;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"SELECT 1", true},
+        {"  -- a remark\n with t AS (SELECT 1 AS a) SELECT a FROM t;  -- done", true},
+        {"SELECT replace(name, 'delete', '') AS update_time FROM t WHERE note = 'x; DROP t'", true},
+        {"SELECT * FROM t /* DELETE FROM t */ WHERE a = :insert", true},
+        {"", false},
+        {"-- nothing", false},
+        {"DELETE FROM t", false},
+        {"SELECT 1; SELECT 2", false},
+        {"SELECT 1; 'x'", false},
+        {"WITH x AS (SELECT 1) DELETE FROM t", false},
+        {"SELECT * INTO copy FROM t", false},
+        {"SELECT 1 FROM t; EXEC p", false},
+        {"REPLACE INTO t VALUES (1)", false},
+        {"PRAGMA foreign_keys = OFF", false},
+        {"EXEC CVDoctorMedicationApply :XML", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isReadOnlyQuery(QString::fromUtf8(c.sql)), c.readOnly) << c.sql;
+}
