@@ -20,8 +20,18 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
+
+// Readable failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << text.toStdString();
+}
+QT_END_NAMESPACE
 
 using namespace cv;
 using namespace cv::data;
@@ -39,6 +49,7 @@ const QString kAuditCall =
 // The applicant, the ward's director and two pharmacists of the demo.
 constexpr int kApplicant = 1002;
 constexpr int kDirector = 1001;
+constexpr int kMedicalAffairs = 1021;
 constexpr int kPharmacist = 1011;
 constexpr int kOtherPharmacist = 1012;
 
@@ -124,11 +135,11 @@ protected:
     }
 
     // A form table loaded as the forms load theirs: a host script filled with
-    // one id, all fields writable.
-    void loadScript(MemTable& table, int number, int id)
+    // one id (or none), all fields writable.
+    void loadScript(MemTable& table, int number, std::optional<int> id = std::nullopt)
     {
-        const text::FormatArg arg = text::FormatArg::integer(id);
-        CoreDM()->OpenSQLToTable(table, app().FormatScript(number, std::span(&arg, 1)));
+        const text::FormatArg arg = text::FormatArg::integer(id.value_or(0));
+        CoreDM()->OpenSQLToTable(table, app().FormatScript(number, std::span(&arg, id ? 1 : 0)));
     }
 
     // The document: parameter element (if any), then each table under its path;
@@ -329,6 +340,86 @@ TEST_F(MedicationApplyTest, ARefusedDocumentLeavesTheApplicationsAsTheyWere)
         expectRefused([&] { save(kApplyCall, QStringLiteral("XML"), xml); }, kApplyCall,
                       QString::fromUtf8(c.message), {QStringLiteral("VDZ1")});
     }
+}
+
+// The lost update: the doctor changes the drug of a pending application
+// after the approver loaded the list. The approver's stale row would write
+// the old drug back, approved; it is refused and asks for a reload, and after
+// the reload the approval goes through with the doctor's drug.
+TEST_F(MedicationApplyTest, AnApprovalOfAnApplicationChangedSinceLoadingIsRefused)
+{
+    const int id = value(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 "
+                                        "WHERE VDZ17 = 0 AND BCE01 = %1")
+                             .arg(kApplicant))
+                       .toInt();
+    const auto tick = [&](MemTable& list) {
+        ASSERT_TRUE(list.locate(QStringLiteral("VDZ01"), id));
+        put(list, QStringLiteral("VDZ17"), 1);
+        put(list, QStringLiteral("BCE01A"), kMedicalAffairs);
+        put(list, QStringLiteral("BCE03A"), QStringLiteral("梁晨"));
+        put(list, QStringLiteral("VDZ15"), QDateTime::currentDateTime());
+        list.post();
+    };
+    MemTable approverList;
+    loadScript(approverList, 16822);
+
+    signIn(kApplicant);
+    MemTable own;
+    loadScript(own, 16817, kApplicant);
+    ASSERT_TRUE(own.locate(QStringLiteral("VDZ01"), id));
+    const int newDrug = own.asInteger(QStringLiteral("BBY01")) == 5 ? 6 : 5;
+    put(own, QStringLiteral("BBY01"), newDrug);
+    own.post();
+    save(kApplyCall, QStringLiteral("XML"), buildDocument({{QStringLiteral("/Root/VDZ1"), &own}}));
+    const QString changed =
+        value(QStringLiteral("SELECT BBY01, VDZ17 FROM VDZ1 WHERE VDZ01 = %1").arg(id));
+    ASSERT_EQ(changed, QStringLiteral("%1|0").arg(newDrug));
+
+    signIn(kMedicalAffairs);
+    tick(approverList);
+    const QString stale = buildDocument({{QStringLiteral("/Root/VDZ1"), &approverList}});
+    expectRefused([&] { save(kApplyCall, QStringLiteral("XML"), stale); }, kApplyCall,
+                  QStringLiteral("（VDZ01=%1）在加载后已被李娜修改，请刷新后重试").arg(id),
+                  {QStringLiteral("VDZ1")});
+
+    loadScript(approverList, 16822);
+    tick(approverList);
+    save(kApplyCall, QStringLiteral("XML"),
+         buildDocument({{QStringLiteral("/Root/VDZ1"), &approverList}}));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT BBY01, VDZ17, BCE01A FROM VDZ1 WHERE VDZ01 = %1").arg(id)),
+        QStringLiteral("%1|1|%2").arg(newDrug).arg(kMedicalAffairs));
+}
+
+// Two approvers load the same pending application: the first approves it,
+// the second is refused and nothing of the first's approval changes.
+TEST_F(MedicationApplyTest, TheSecondOfTwoApproversIsRefused)
+{
+    const int id =
+        value(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 0 AND BCE01 = %1")
+                  .arg(kApplicant))
+            .toInt();
+    MemTable first;
+    MemTable second;
+    loadScript(first, 16822);
+    loadScript(second, 16822);
+    const auto approve = [&](MemTable& list, int approver, const QString& name) {
+        ASSERT_TRUE(list.locate(QStringLiteral("VDZ01"), id));
+        put(list, QStringLiteral("VDZ17"), 1);
+        put(list, QStringLiteral("BCE01A"), approver);
+        put(list, QStringLiteral("BCE03A"), name);
+        list.post();
+        signIn(approver);
+    };
+    approve(first, kDirector, QStringLiteral("张伟"));
+    save(kApplyCall, QStringLiteral("XML"),
+         buildDocument({{QStringLiteral("/Root/VDZ1"), &first}}));
+    approve(second, kMedicalAffairs, QStringLiteral("梁晨"));
+    const QString late = buildDocument({{QStringLiteral("/Root/VDZ1"), &second}});
+    expectRefused([&] { save(kApplyCall, QStringLiteral("XML"), late); }, kApplyCall,
+                  QStringLiteral("该申请已由张伟审批"), {QStringLiteral("VDZ1")});
+    EXPECT_EQ(value(QStringLiteral("SELECT VDZ17, BCE01A FROM VDZ1 WHERE VDZ01 = %1").arg(id)),
+              QStringLiteral("1|%1").arg(kDirector));
 }
 
 // --- operation approval ------------------------------------------------------

@@ -6,6 +6,13 @@
 -- document names: it needs the grant of command 1, new applications are its
 -- own, and only it can be the approver of an approval it saves, with the grant
 -- of the action "Action_Approval".
+-- What the doctor applied for (scope, patient, visit, drug, days, dose, unit)
+-- changes only by the applicant while the application is pending. A row from
+-- anyone else must carry it as stored; when it does not, the application was
+-- changed after that user loaded it, and the save is refused with a request
+-- to reload instead of writing the stale values back (an approver's stale row
+-- would otherwise approve what the doctor no longer applies for). The remark
+-- is free text both may edit; the last save keeps it.
 -- Dates arrive as "yyyy-mm-dd hh:nn:ss:zzz"; only the first 19 characters count.
 
 SELECT cv_raise('保存用药申请失败：当前登录用户（' || coalesce(suser_sname(), '未登录') || '）不是本院职工。')
@@ -93,6 +100,12 @@ WITH problem AS (
             THEN '用户' || me.BCE03 || '没有审批用药申请的权限'
         WHEN d.VDZ17 = 1 AND coalesce(s.VDZ17, 0) = 0 AND d.BCE01A IS NOT me.BCE01
             THEN '审批人（BCE01A=' || d.BCE01A || '）不是当前登录用户'
+        WHEN s.VDZ01 IS NOT NULL AND s.BCE01 IS NOT me.BCE01
+         AND (coalesce(d.ACF01, s.ACF01) IS NOT s.ACF01 OR coalesce(d.VAA01, s.VAA01) IS NOT s.VAA01
+              OR d.VAA07 IS NOT s.VAA07 OR d.BBY01 IS NOT s.BBY01 OR d.VDZ09 IS NOT s.VDZ09
+              OR round(d.VDZ18, 4) IS NOT round(s.VDZ18, 4) OR d.VDZ19 IS NOT s.VDZ19)
+            THEN '用药申请（VDZ01=' || s.VDZ01 || '）在加载后已被' || coalesce(s.BCE03, s.BCE01)
+                 || '修改，请刷新后重试'
     END AS message
     FROM cv_doc d
     CROSS JOIN cv_me me

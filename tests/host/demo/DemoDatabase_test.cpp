@@ -747,6 +747,11 @@ TEST_F(DemoDatabaseTest, RefusedOperationApprovalsChangeNothing)
         {"own application", doc(director, 6, {}, {}), "不能审批本人提交的手术申请"},
         {"approved by someone else", doc(director, 10, {}, {}), "已由梁晨审批"},
         {"unknown application", doc(director, 999, {}, {}), "手术申请不存在"},
+        {"changed since loading",
+         QStringLiteral(R"(<Root><Param><Ie UserID="1001"/></Param><VEI1><Ie VAF01="1" )"
+                        R"(VAF14="2024-05-02 10:00:00:000" VAF22="手术" VAA01="1" VAF06="99"/>)"
+                        R"(</VEI1></Root>)"),
+         "手术申请（VAF01=1）在加载后已被李娜修改，请刷新后重试"},
         {"no approver", doc({}, 1, surgeon, {}), "缺少审批人"},
         {"approver other than the login", doc(R"(<Param><Ie UserID="1021"/></Param>)", 1, {}, {}),
          "审批人（UserID=1021）不是当前登录用户"},
