@@ -1,5 +1,7 @@
 #include "DataSetXml.h"
 
+#include "SaveKey.h"
+
 #include "platform/abi/Boundary.h"
 #include "platform/abi/ComPtr.h"
 #include "platform/abi/Exception.h"
@@ -305,6 +307,29 @@ void DataSetFieldsToXML(MemTable& table, ICVXMLDocument* document, const QString
 {
     options.fieldNames = fieldNames;
     DataSetToXML(table, document, path, options);
+}
+
+QString RootXml(ICVXMLDocument& document)
+{
+    ComPtr<TCVXMLNode> root;
+    checkHost(document.GetRootElement(root.put()), &document);
+    if (!root)
+        return {};
+    WideString xml;
+    checkHost(root->GetXML(xml.put()), root.get());
+    return xml.toQString();
+}
+
+QString WriteSaveKey(ICVXMLDocument& document, SaveKey& key, const QString& call)
+{
+    const QString request = RootXml(document) + QLatin1Char('\n') + call;
+    ComPtr<TCVXMLNode> root;
+    checkHost(document.GetRootElement(root.put()), &document);
+    if (!root)
+        throw Exception(QStringLiteral("创建XML数据集节点失败."));
+    const CallVariant value{QVariant(key.keyFor(request))};
+    checkHost(root->SetAttributeValue(wideArg(SaveKeyAttribute), value.get()), root.get());
+    return RootXml(document);
 }
 
 } // namespace cv::data

@@ -30,6 +30,8 @@ struct TCVXMLNode;
 
 namespace cv::data {
 
+class SaveKey;
+
 // How the records are written.
 struct XmlWriteOptions {
     QString rowName = QStringLiteral("Ie"); // element name of one record
@@ -52,5 +54,13 @@ void DataSetFieldsToXML(MemTable& table, corvelian::ICVXMLDocument* document, co
 // The record writer itself, under an element already obtained.
 void WriteRecordNodes(MemTable& table, corvelian::ICVXMLDocument* document,
                       corvelian::TCVXMLNode* parent, const XmlWriteOptions& options = {});
+
+// The XML text of the document's root element (empty when it has none).
+QString RootXml(corvelian::ICVXMLDocument& document);
+
+// Completes a save document: its root element gets the attribute "SaveKey"
+// with the key `key` gives for the document's text and `call` (whatever else
+// the call sends); answers the document's text with the key (SaveKey.h).
+QString WriteSaveKey(corvelian::ICVXMLDocument& document, SaveKey& key, const QString& call = {});
 
 } // namespace cv::data

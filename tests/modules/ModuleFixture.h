@@ -4,6 +4,7 @@
 // the module's message boxes are answered through their seams.
 #pragma once
 
+#include "data/TCoreDM.h"
 #include "library/ModuleWiring.h"
 #include "shell/TCasePackage.h"
 #include "shell/TCvApplication.h"
@@ -13,7 +14,9 @@
 #include "host/services/SearchDialog.h"
 
 #include "platform/abi/ComPtr.h"
+#include "platform/abi/Exception.h"
 #include "platform/abi/WideString.h"
+#include "platform/db/DbError.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -108,6 +111,33 @@ protected:
         m_answer = std::make_unique<ui::TMsgBoxEx::ScopedAutoAnswer>([this](ui::TMsgBoxEx& box) {
             messages << box.MessageText();
             ui::TMsgBoxEx::AnswerWithDefault(box);
+        });
+    }
+
+    // The next stored-procedure call commits and then the connection drops
+    // before its answer arrives, as when the network fails between server and
+    // terminal: the work stays in the database and the module hears that the
+    // connection is lost. Every other command runs and is logged as usual.
+    void dropConnectionAfterNextCommit()
+    {
+        data::TCoreDM* dm = data::CoreDM();
+        ASSERT_NE(dm, nullptr);
+        auto command = std::make_shared<QString>();
+        auto dropped = std::make_shared<bool>(false);
+        db::Connection& connection = dm->ADOConnection1();
+        connection.setWillExecute([dm, command](const QString& text) {
+            *command = text;
+            dm->ADOConnection1WillExecute(text);
+        });
+        connection.setExecuteComplete([dm, command, dropped](const db::DbError* error) {
+            if (!error && !*dropped &&
+                command->trimmed().startsWith(QLatin1String("exec"), Qt::CaseInsensitive)) {
+                *dropped = true;
+                dm->ADOConnection1().close();
+                throw Exception(QStringLiteral("[DBNETLIB]一般性网络错误。请检查网络文档。"),
+                                db::kConnectionError);
+            }
+            dm->ADOConnection1ExecuteComplete(error);
         });
     }
 

@@ -13,6 +13,7 @@
 -- to reload instead of writing the stale values back (an approver's stale row
 -- would otherwise approve what the doctor no longer applies for). The remark
 -- is free text both may edit; the last save keeps it.
+-- The root element's SaveKey makes the save exactly-once.
 -- Dates arrive as "yyyy-mm-dd hh:nn:ss:zzz"; only the first 19 characters count.
 
 SELECT cv_raise('保存用药申请失败：当前登录用户（' || coalesce(suser_sname(), '未登录') || '）不是本院职工。')
@@ -24,6 +25,11 @@ WHERE CAST(e.BCE01 AS TEXT) = suser_sname()
   AND NOT EXISTS (SELECT 1 FROM cv_grants g
                   WHERE g.employee_id = e.BCE01 AND g.command = 1 AND g.action IS NULL
                     AND g.application = 'CV.DoctorMedicationApply' COLLATE NOCASE);
+
+-- A resend of a document this procedure committed (the answer was lost with
+-- the connection): nothing more to do, and the caller hears success.
+SELECT 1 AS cv_return FROM cv_save_keys k
+WHERE k.save_key = (SELECT trim(json_extract(attrs, '$.SaveKey')) FROM cv_xml_rows(:XML, '/Root'));
 
 SELECT cv_raise('保存用药申请失败：文档中没有 /Root/VDZ1 节点。')
 WHERE NOT EXISTS (SELECT 1 FROM cv_xml_rows(:XML, '/Root/VDZ1'));
@@ -151,3 +157,9 @@ ORDER BY d.n;
 
 DROP TABLE temp.cv_doc;
 DROP TABLE temp.cv_me;
+
+-- The document's key, committed with its work.
+INSERT INTO cv_save_keys (save_key, procedure_name, login, saved_at)
+SELECT trim(json_extract(attrs, '$.SaveKey')), 'CVDoctorMedicationApply', suser_sname(), datetime('now', 'localtime')
+FROM cv_xml_rows(:XML, '/Root')
+WHERE nullif(trim(json_extract(attrs, '$.SaveKey')), '') IS NOT NULL;

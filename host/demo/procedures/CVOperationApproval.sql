@@ -8,7 +8,8 @@
 -- missing from the document is left alone. Everything is checked first, so a
 -- refused document changes nothing.
 -- The approver is the connection's login (suser_sname()) with the grant of
--- command 2; the document's UserID must name that same user.
+-- command 2; the document's UserID must name that same user. The root
+-- element's SaveKey makes the approval exactly-once.
 
 SELECT cv_raise('手术审批失败：当前登录用户（' || coalesce(suser_sname(), '未登录') || '）不是本院职工。')
 WHERE NOT EXISTS (SELECT 1 FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname());
@@ -19,6 +20,11 @@ WHERE CAST(e.BCE01 AS TEXT) = suser_sname()
   AND NOT EXISTS (SELECT 1 FROM cv_grants g
                   WHERE g.employee_id = e.BCE01 AND g.command = 2 AND g.action IS NULL
                     AND g.application = 'CV.DoctorMedicationApply' COLLATE NOCASE);
+
+-- A resend of a document this procedure committed (the answer was lost with
+-- the connection): nothing more to do, and the caller hears success.
+SELECT 1 AS cv_return FROM cv_save_keys k
+WHERE k.save_key = (SELECT trim(json_extract(attrs, '$.SaveKey')) FROM cv_xml_rows(:XML, '/Root'));
 
 WITH param AS (
     SELECT CAST(json_extract(attrs, '$.UserID') AS INTEGER) AS UserID
@@ -184,3 +190,9 @@ ORDER BY o.n;
 
 UPDATE VAF1 SET VAF10 = 2
 WHERE VAF01A = (SELECT CAST(json_extract(attrs, '$.VAF01') AS INTEGER) FROM cv_xml_rows(:XML, '/Root/VEI1/Ie'));
+
+-- The document's key, committed with its work.
+INSERT INTO cv_save_keys (save_key, procedure_name, login, saved_at)
+SELECT trim(json_extract(attrs, '$.SaveKey')), 'CVOperationApproval', suser_sname(), datetime('now', 'localtime')
+FROM cv_xml_rows(:XML, '/Root')
+WHERE nullif(trim(json_extract(attrs, '$.SaveKey')), '') IS NOT NULL;

@@ -5,7 +5,8 @@
 -- (suser_sname()) with the grant of command 3, and @lbce01 must name it.
 -- Each record gets the status, the reason, the auditor and the time. Rows
 -- with FCheck = 0 are not audited. Everything is checked first, so a refused
--- document changes nothing.
+-- document changes nothing. The root element's SaveKey makes the audit
+-- exactly-once.
 
 SELECT cv_raise('处方审核失败：当前登录用户（' || coalesce(suser_sname(), '未登录') || '）不是本院职工。')
 WHERE NOT EXISTS (SELECT 1 FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname());
@@ -16,6 +17,11 @@ WHERE CAST(e.BCE01 AS TEXT) = suser_sname()
   AND NOT EXISTS (SELECT 1 FROM cv_grants g
                   WHERE g.employee_id = e.BCE01 AND g.command = 3 AND g.action IS NULL
                     AND g.application = 'CV.DoctorMedicationApply' COLLATE NOCASE);
+
+-- A resend of a document this procedure committed (the answer was lost with
+-- the connection): nothing more to do, and the caller hears success.
+SELECT 1 AS cv_return FROM cv_save_keys k
+WHERE k.save_key = (SELECT trim(json_extract(attrs, '$.SaveKey')) FROM cv_xml_rows(:lxml, '/Root'));
 
 WITH doc AS (
     SELECT coalesce(CAST(json_extract(attrs, '$.RecordID') AS INTEGER), ord) AS n,
@@ -72,3 +78,9 @@ UPDATE VFK1 SET
     BCE03B = (SELECT e.BCE03 FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname())
 FROM target t
 WHERE VFK1.VFK01 = t.id;
+
+-- The document's key, committed with its work.
+INSERT INTO cv_save_keys (save_key, procedure_name, login, saved_at)
+SELECT trim(json_extract(attrs, '$.SaveKey')), 'CvDocMedApply_VFK1_Edit', suser_sname(), datetime('now', 'localtime')
+FROM cv_xml_rows(:lxml, '/Root')
+WHERE nullif(trim(json_extract(attrs, '$.SaveKey')), '') IS NOT NULL;

@@ -16,6 +16,10 @@ CREATE TABLE cv_grants (employee_id INTEGER, command INTEGER, action TEXT,
     application TEXT NOT NULL DEFAULT 'CV.DoctorMedicationApply');
 CREATE TABLE cv_report_formats (id INTEGER PRIMARY KEY, report_code TEXT NOT NULL, name TEXT NOT NULL,
     is_default INTEGER NOT NULL DEFAULT 0, template TEXT NOT NULL);
+-- Keys of the save documents the procedures committed (the root element's
+-- attribute SaveKey): a resend of a committed document changes nothing.
+CREATE TABLE cv_save_keys (save_key VARCHAR(64) PRIMARY KEY, procedure_name VARCHAR(60) NOT NULL,
+    login VARCHAR(30), saved_at DATETIME NOT NULL);
 -- Audit reports: a row with a ReportCode is a report whose ID is a script id.
 CREATE TABLE cv_report_tree (ID INTEGER PRIMARY KEY, ParentID INT, Name NVARCHAR(60) NOT NULL,
     ReportCode VARCHAR(60) NOT NULL DEFAULT '');

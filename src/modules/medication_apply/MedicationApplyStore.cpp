@@ -45,7 +45,7 @@ void LoadScript(MemTable& table, int script, std::optional<int> employeeId)
                             {.keepReadOnly = false, .rebuild = true, .direct = false});
 }
 
-QString BuildSaveDocument(MemTable& table)
+QString BuildSaveDocument(MemTable& table, data::SaveKey& key)
 {
     ComPtr<corvelian::ICVXMLDocument> document = shell::CvApp().CreateXMLDocument();
     if (!document)
@@ -56,13 +56,9 @@ QString BuildSaveDocument(MemTable& table)
                         .limit = 0,
                         .advance = true,
                         .visibleOnly = false});
-    ComPtr<corvelian::TCVXMLNode> root;
-    checkHost(document->GetRootElement(root.put()), document.get());
-    if (!root)
+    if (data::RootXml(*document).isEmpty())
         return {};
-    WideString xml;
-    checkHost(root->GetXML(xml.put()), root.get());
-    return xml.toQString();
+    return data::WriteSaveKey(*document, key);
 }
 
 void SaveDocument(const QString& xml)

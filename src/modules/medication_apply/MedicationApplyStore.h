@@ -4,6 +4,7 @@
 // database's or the host's message.
 #pragma once
 
+#include "data/SaveKey.h"
 #include "platform/memtable/MemTable.h"
 
 #include <QString>
@@ -28,8 +29,8 @@ enum Script : int {
 void LoadScript(MemTable& table, int script, std::optional<int> employeeId = std::nullopt);
 
 // The whole table as the save document "/Root/VDZ1" with one "Ie" element
-// per row: the text of the document's root element.
-QString BuildSaveDocument(MemTable& table);
+// per row and the save's key on the root: the text of the root element.
+QString BuildSaveDocument(MemTable& table, data::SaveKey& key);
 
 // Sends the document to "Exec CVDoctorMedicationApply :XML".
 void SaveDocument(const QString& xml);

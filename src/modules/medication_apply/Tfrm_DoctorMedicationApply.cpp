@@ -466,7 +466,7 @@ void Tfrm_DoctorMedicationApply::btn_SaveClick()
     }
     QString xml;
     try {
-        xml = BuildSaveDocument(table);
+        xml = BuildSaveDocument(table, m_saveKey);
     } catch (const std::exception&) {
         ui::ShowMsgBox(QStringLiteral("提取保存文档错误：") + ErrorText(std::current_exception()),
                        0);
@@ -481,6 +481,7 @@ void Tfrm_DoctorMedicationApply::btn_SaveClick()
                               QStringLiteral("提示"), 16);
         return;
     }
+    m_saveKey.confirm();
     ui::ShowMsgBox(QStringLiteral("保存成功！"), 0);
     // New rows now have their ids: a second save must update them, not add them again.
     LoadApplications(m_listScript);

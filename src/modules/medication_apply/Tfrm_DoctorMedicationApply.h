@@ -7,6 +7,8 @@
 
 #include "MedicationApplyRules.h"
 
+#include "data/SaveKey.h"
+
 #include "platform/memtable/MemTable.h"
 #include "platform/widgets/ImageList.h"
 #include "ui/TCForm.h"
@@ -87,6 +89,7 @@ private:
 
     medication::LaunchParameters m_launch;
     int m_listScript = 0;     // the list on show, reloaded after a save
+    data::SaveKey m_saveKey;  // kept for a resend of an unconfirmed save
     QVariant m_confirmedDrug; // BBY05 of the current row before any typing
     bool m_searchingDrug = false;
     bool m_showHandled = false; // FormShow ran for the current show

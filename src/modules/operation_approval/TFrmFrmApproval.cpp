@@ -1,5 +1,7 @@
 #include "TFrmFrmApproval.h"
 
+#include "data/DataSetXml.h"
+
 #include "ApprovalDocument.h"
 #include "ApprovalLayout.h"
 #include "ApprovalLoads.h"
@@ -291,6 +293,7 @@ void TFrmFrmApproval::dxBarButton7Click()
                               QStringLiteral("提示"), 16);
         return;
     }
+    m_saveKey.confirm();
     accept();
 }
 
@@ -395,8 +398,9 @@ QString TFrmFrmApproval::BuildApprovalXml()
         throw Exception(QStringLiteral("创建XML文档失败."));
     try {
         const Approver approver{ui::CVUserInfo::Empid(), ui::CVUserInfo::EmpName()};
-        return WriteApprovalDocument(*document, approver,
-                                     {kbmApproval, kbmAdditionalOperation1, kbmOperationApply1});
+        WriteApprovalDocument(*document, approver,
+                              {kbmApproval, kbmAdditionalOperation1, kbmOperationApply1});
+        return data::WriteSaveKey(*document, m_saveKey);
     } catch (...) {
         ui::ShowMsgBox(QStringLiteral("提取保存文档错误：") + ErrorText(std::current_exception()),
                        0);

@@ -5,6 +5,7 @@
 // CVOperationApproval. Opened modally by the operation approval list.
 #pragma once
 
+#include "data/SaveKey.h"
 #include "ui/TDForm.h"
 
 #include "platform/memtable/MemTable.h"
@@ -72,6 +73,7 @@ private:
     bool m_searching = false;
     int m_applicationId = 0;
     int m_mode = 0;
+    data::SaveKey m_saveKey; // kept for a resend of an unconfirmed approval
     MemTable kbmApproval;
     MemTable kbmAdditionalOperation1;
     MemTable kbmOperationApply1;

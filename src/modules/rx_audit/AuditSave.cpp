@@ -17,18 +17,6 @@ namespace cv::modules::rx_audit {
 namespace {
 
 using corvelian::ICVXMLDocument;
-using corvelian::TCVXMLNode;
-
-QString rootXml(ICVXMLDocument& document)
-{
-    ComPtr<TCVXMLNode> root;
-    checkHost(document.GetRootElement(root.put()), &document);
-    if (!root)
-        throw Exception(QStringLiteral("XML文档没有根节点."));
-    WideString xml;
-    checkHost(root->GetXML(xml.put()), root.get());
-    return xml.toQString();
-}
 
 // The rows of the list as they pass the filter "FCheck = 1".
 class TickedRowsOnly {
@@ -76,7 +64,7 @@ QString send(const QString& xml, int operation)
 
 } // namespace
 
-AuditDocument BuildAuditXml(MemTable& list)
+AuditDocument BuildAuditXml(MemTable& list, data::SaveKey& key, int operation)
 {
     shell::TCvApplication& app = shell::CvApp();
     const ComPtr<ICVXMLDocument> document = app.CreateXMLDocument();
@@ -85,7 +73,8 @@ AuditDocument BuildAuditXml(MemTable& list)
     try {
         checkHost(document->NewDocument(wideArg(QStringLiteral("Root"))), document.get());
         data::DataSetToXML(list, document.get(), QStringLiteral("/Root/VFK1"));
-        AuditDocument result{rootXml(*document), {}};
+        AuditDocument result{
+            data::WriteSaveKey(*document, key, QStringLiteral("operate=%1").arg(operation)), {}};
         const QString file = app.GetPathInfo().tempPath + AuditFileName;
         checkHost(document->SaveToFile(wideArg(file)), document.get());
         return result;
@@ -94,7 +83,7 @@ AuditDocument BuildAuditXml(MemTable& list)
     }
 }
 
-AuditOutcome SaveAudit(MemTable& list, int operation)
+AuditOutcome SaveAudit(MemTable& list, int operation, data::SaveKey& key)
 {
     if (!list.active())
         return {};
@@ -103,7 +92,7 @@ AuditOutcome SaveAudit(MemTable& list, int operation)
     const TickedRowsOnly ticked(list);
     if (list.isEmpty())
         return {};
-    const AuditDocument document = BuildAuditXml(list);
+    const AuditDocument document = BuildAuditXml(list, key, operation);
     if (!document.error.isEmpty())
         return {AuditOutcome::Kind::BuildFailed, document.error};
     if (document.xml.trimmed().isEmpty())
@@ -111,6 +100,7 @@ AuditOutcome SaveAudit(MemTable& list, int operation)
     const QString error = send(document.xml, operation);
     if (!error.isEmpty())
         return {AuditOutcome::Kind::SendFailed, error};
+    key.confirm();
     return {AuditOutcome::Kind::Sent, {}};
 }
 

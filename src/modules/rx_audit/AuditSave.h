@@ -4,6 +4,7 @@
 // CvDocMedApply_VFK1_Edit in one call.
 #pragma once
 
+#include "data/SaveKey.h"
 #include "platform/memtable/MemTable.h"
 
 #include <QString>
@@ -18,13 +19,14 @@ inline const QString AuditCall =
 inline const QString AuditFileName = QStringLiteral("SaveVFK1.Xml");
 
 // The document of the list's rows as they pass its filter (all fields,
-// "RecordID" from 1), also written to the host's temporary folder. A failure
-// after the document was obtained gives empty xml and the reason in error.
+// "RecordID" from 1) with the key of the save that sends it with `operation`,
+// also written to the host's temporary folder. A failure after the document
+// was obtained gives empty xml and the reason in error.
 struct AuditDocument {
     QString xml;
     QString error;
 };
-AuditDocument BuildAuditXml(MemTable& list);
+AuditDocument BuildAuditXml(MemTable& list, data::SaveKey& key, int operation);
 
 struct AuditOutcome {
     enum class Kind {
@@ -38,8 +40,9 @@ struct AuditOutcome {
 };
 
 // Sends the ticked rows with `operation` (AuditApprove or AuditReject) for
-// the signed-in pharmacist. Any row in edit is posted first; the list's
-// filter is off afterwards. Failing to obtain a document raises.
-AuditOutcome SaveAudit(MemTable& list, int operation);
+// the signed-in pharmacist, exactly once per `key` (confirmed when sent).
+// Any row in edit is posted first; the list's filter is off afterwards.
+// Failing to obtain a document raises.
+AuditOutcome SaveAudit(MemTable& list, int operation, data::SaveKey& key);
 
 } // namespace cv::modules::rx_audit

@@ -608,7 +608,7 @@ void TfrmDoctorRxAudit::Audit(int operation)
         // refuses has been told about and stops the audit.
         if (m_kbm_G0.active() && !Grid1DBTableView1->post())
             return;
-        outcome = SaveAudit(m_kbm_G0, operation);
+        outcome = SaveAudit(m_kbm_G0, operation, m_saveKey);
         if (outcome.kind == AuditOutcome::Kind::BuildFailed)
             ui::ShowMsgBox(QStringLiteral("提取保存文档错误：") + outcome.error, 0);
         else if (outcome.kind == AuditOutcome::Kind::SendFailed)

@@ -10,6 +10,7 @@
 
 #include "AuditMarks.h"
 
+#include "data/SaveKey.h"
 #include "ui/TCForm.h"
 
 #include "platform/memtable/MemTable.h"
@@ -97,6 +98,7 @@ private:
 
     MemTable m_kbmReportList;
     MemTable m_kbm_G0;
+    data::SaveKey m_saveKey; // kept for a resend of an unconfirmed audit
     MemTable m_kbm_G1;
     MemTable m_kbm_G2;
     rx_audit::AuditMarks m_marks;

@@ -171,6 +171,12 @@ void bindDeclared(sqlite3_stmt* stmt, const std::vector<DeclaredParameter>& decl
     }
 }
 
+bool isReturn(sqlite3_stmt* stmt)
+{
+    return sqlite3_column_count(stmt) == 1 &&
+           sqlite3_stricmp(sqlite3_column_name(stmt, 0), "cv_return") == 0;
+}
+
 void runBody(sqlite3* db, const QString& body, std::vector<DeclaredParameter>& declared,
              const QString& procedure)
 {
@@ -178,6 +184,8 @@ void runBody(sqlite3* db, const QString& body, std::vector<DeclaredParameter>& d
     std::string_view sql(utf8.constData(), std::size_t(utf8.size()));
     while (StatementHandle stmt = prepareNext(db, sql)) {
         bindDeclared(stmt.get(), declared, procedure);
+        if (isReturn(stmt.get()) && stepRow(db, stmt.get()))
+            return;
         stepToEnd(db, stmt.get());
     }
 }

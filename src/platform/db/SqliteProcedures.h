@@ -5,6 +5,9 @@
 // `params` lists the declared parameter names ("@XML,@Operate"); `body` is one
 // or more SQLite statements that use them as :XML, @XML (any case). A body
 // must not BEGIN or COMMIT: the call runs inside a savepoint.
+// T-SQL's "IF <condition> RETURN": a statement whose only column is named
+// cv_return ends the body when it yields a row; the work done so far commits.
+//   SELECT 1 AS cv_return FROM done WHERE id = :Id;
 #pragma once
 
 #include "Parameter.h"

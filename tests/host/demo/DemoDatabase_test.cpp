@@ -660,6 +660,88 @@ TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
                      .isEmpty());
 }
 
+// A resend of a document a procedure committed (the answer was lost with the
+// connection) changes nothing and succeeds; a refused document's key stays
+// unused, so the corrected document with it goes through.
+TEST_F(DemoDatabaseTest, AResentCommittedDocumentChangesNothing)
+{
+    const QString pending =
+        scalar(QStringLiteral("SELECT min(VFK01) FROM VFK1 WHERE VFK12 = 0")).toString();
+    struct Case {
+        const char* name;
+        int login;
+        QString statement;
+        QString xmlName;
+        QString xml; // %1: the key
+        Params more;
+        QStringList tables;
+    };
+    const std::vector<Case> cases = {
+        {"medication application",
+         1002,
+         QStringLiteral("Exec CVDoctorMedicationApply :XML"),
+         QStringLiteral("XML"),
+         QStringLiteral(R"(<Root SaveKey="%1"><VDZ1><Ie VDZ17="0" ACF01="2" VAA01="3" VAA07="3" )"
+                        R"(BBY01="4" BCE01="1002" VDZ09="5"/></VDZ1></Root>)"),
+         {},
+         {"VDZ1"}},
+        {"operation approval",
+         1001,
+         QStringLiteral("Exec CVOperationApproval :XML"),
+         QStringLiteral("XML"),
+         QStringLiteral(
+             R"(<Root SaveKey="%1"><Param><Ie UserID="1001"/></Param><VEI1><Ie VAF01="2" )"
+             R"(VAF14="2024-05-02 10:15:00:000" VAF22="胆囊切除"/></VEI1><VEK1>)"
+             R"(<Ie VAF01="0" VAF01A="2" BBX01="30" BCK01B="32"/></VEK1></Root>)"),
+         {},
+         {"VAF1", "VEI1", "VEJ1"}},
+        {"audit",
+         1011,
+         QStringLiteral("exec CvDocMedApply_VFK1_Edit :lxml,:operate,:lbce01,:lbce03"),
+         QStringLiteral("lxml"),
+         QStringLiteral(R"(<Root SaveKey="%1"><VFK1><Ie FCheck="1" VFK01="%2" VFK13="重复给药"/>)"
+                        R"(</VFK1></Root>)")
+             .arg(QStringLiteral("%1"), pending),
+         {{"operate", 2}, {"lbce01", 1011}, {"lbce03", QStringLiteral("郑丽")}},
+         {"VFK1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(c.login);
+        const QString key = QStringLiteral("key-of-%1").arg(QString::fromUtf8(c.name));
+        Params params = c.more;
+        params.emplace_back(c.xmlName, c.xml.arg(key));
+        const QString before = dump(c.tables);
+        ASSERT_TRUE(call(c.statement, params).isEmpty());
+        const QString committed = dump(c.tables);
+        EXPECT_NE(committed, before);
+        // What a second run would stamp again shows when it ran.
+        execute(QStringLiteral("UPDATE VFK1 SET VFK15 = '2000-01-01 00:00:00' "
+                               "WHERE VFK15 IS NOT NULL AND VFK12 <> 0"));
+        const QString stamped = dump(c.tables);
+        EXPECT_TRUE(call(c.statement, params).isEmpty());
+        EXPECT_EQ(dump(c.tables), stamped);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM cv_save_keys WHERE save_key = :k"),
+                         {{"k", key}})
+                      .toInt(),
+                  1);
+    }
+
+    // Refused with a key: nothing of it is kept, the key included.
+    signIn(1002);
+    const QString refused =
+        QStringLiteral(R"(<Root SaveKey="again"><VDZ1><Ie VDZ17="0" ACF01="2" )"
+                       R"(VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="%1"/>)"
+                       R"(</VDZ1></Root>)");
+    EXPECT_FALSE(
+        call(QStringLiteral("Exec CVDoctorMedicationApply :XML"), {{"XML", refused.arg(0)}})
+            .isEmpty());
+    const int applications = scalar(QStringLiteral("SELECT count(*) FROM VDZ1")).toInt();
+    EXPECT_TRUE(call(QStringLiteral("Exec CVDoctorMedicationApply :XML"), {{"XML", refused.arg(3)}})
+                    .isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM VDZ1")).toInt(), applications + 1);
+}
+
 TEST_F(DemoDatabaseTest, OperationApprovalRecordsApproverItemsAndOperations)
 {
     // Application 4 of 李娜 has its anaesthesia (104) and an additional

@@ -381,7 +381,8 @@ TEST_F(MedicationApplyTest, SaveSendsOneRowElementPerRowAndASecondSaveCreatesNot
             document = e.text;
     EXPECT_TRUE(document.contains(QLatin1String("Exec CVDoctorMedicationApply @Debug_XML")));
     EXPECT_EQ(document.count(QLatin1String("<Ie ")), rows);
-    EXPECT_TRUE(document.contains(QLatin1String("<Root><VDZ1><Ie RecordID=\"1\"")));
+    EXPECT_TRUE(document.contains(QLatin1String("<Root SaveKey=\"")));
+    EXPECT_TRUE(document.contains(QLatin1String("\"><VDZ1><Ie RecordID=\"1\"")));
 
     // The list came back with the new application's id; the cursor is on it.
     EXPECT_EQ(table().recNo(), table().recordCount());
@@ -392,6 +393,38 @@ TEST_F(MedicationApplyTest, SaveSendsOneRowElementPerRowAndASecondSaveCreatesNot
     EXPECT_EQ(messages.size(), 2);
     EXPECT_EQ(count(), before + 1);
     EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND BBY01 = 9 AND VDZ09 = 5")), 1);
+}
+
+// The server committed, the answer was lost with the connection: the doctor
+// is told the save failed, saves again, and the application exists once.
+TEST_F(MedicationApplyTest, SavingAgainAfterTheConnectionDroppedCreatesNothingTwice)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    const int before = count();
+    addCompleteRow(QStringLiteral("利奈唑胺"), QStringLiteral("5"));
+    dropConnectionAfterNextCommit();
+    press("dxBarButton3");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("保存失败.")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("一般性网络错误")));
+    EXPECT_EQ(count(), before + 1); // committed all the same
+
+    press("dxBarButton3");
+    EXPECT_EQ(messages.value(1), QStringLiteral("保存成功！"));
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND BBY01 = 9 AND VDZ09 = 5")), 1);
+    // Both sends carried one key; the next save is a new one.
+    QStringList keys;
+    for (const host::LogEntry& e : runtime->host().log().entries()) {
+        const qsizetype at = e.text.indexOf(QLatin1String("SaveKey=\""));
+        if (e.title == QStringLiteral("执行详情") && at >= 0)
+            keys << e.text.mid(at + 9, 36);
+    }
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0], keys[1]);
+    press("dxBarButton3");
+    EXPECT_EQ(messages.value(2), QStringLiteral("保存成功！"));
+    EXPECT_EQ(count(), before + 1);
 }
 
 TEST_F(MedicationApplyTest, ARefusedSaveShowsTheDatabaseMessageWithTheErrorIconAndChangesNothing)

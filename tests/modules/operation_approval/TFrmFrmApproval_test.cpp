@@ -260,6 +260,43 @@ TEST_F(ApprovalDialogTest, AConfirmedApprovalLandsInTheDatabaseAndClosesTheDialo
               (QStringList{"01", "021", "022", "023"}));
 }
 
+// The approval committed but its answer was lost with the connection: the
+// dialog stays open, the approver confirms again, and the operation added in
+// the dialog exists once.
+TEST_F(ApprovalDialogTest, ConfirmingAgainAfterTheConnectionDroppedAddsNothingTwice)
+{
+    const int application = pendingApplication();
+    auto dialog = openDialog(application);
+    Grid* operations = grid(dialog.get(), "cxGridDBTableView2");
+    operations->setFocus();
+    operations->setCurrentIndex(operations->model()->index(1, 0));
+    QTest::keyClick(operations, Qt::Key_Down);
+    typeAndCommit(editCell(operations, 2, 0), QStringLiteral("前哨"));
+    const QString count =
+        QStringLiteral("SELECT count(*) FROM VAF1 WHERE VAF01A = %1").arg(application);
+    const int before = scalar(count).toInt();
+
+    QStringList shown;
+    ui::TMsgBoxEx::ScopedAutoAnswer answer([&](ui::TMsgBoxEx& box) {
+        shown << box.MessageText();
+        ui::TMsgBoxEx::AnswerWithDefault(box);
+    });
+    dropConnectionAfterNextCommit();
+    action(dialog.get(), "dxBarButton7")->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("保存失败."))) << shown[0].toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(scalar(count).toInt(), before + 1); // committed all the same
+    const QString first = sentDocument();
+
+    action(dialog.get(), "dxBarButton7")->trigger();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(scalar(count).toInt(), before + 1);
+    EXPECT_EQ(sentDocument(), first) << "the same document with the same key";
+    EXPECT_TRUE(first.startsWith(QStringLiteral("<Root SaveKey=\""))) << first.toStdString();
+}
+
 TEST_F(ApprovalDialogTest, ConfirmingWithoutItemsSendsAnEmptyItemList)
 {
     const int application = pendingApplication();

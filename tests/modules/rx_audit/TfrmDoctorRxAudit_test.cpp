@@ -34,6 +34,15 @@ std::vector<Attributes> rowsOf(const QString& xml)
     return rows;
 }
 
+// The save's key on the root element of a document.
+QString saveKeyOf(const QString& xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd() && !reader.isStartElement())
+        reader.readNext();
+    return reader.attributes().value(QLatin1String("SaveKey")).toString();
+}
+
 class TfrmDoctorRxAuditTest : public RxAuditFixture {
 protected:
     // The audit calls the module sent, as logged before each ran.
@@ -172,6 +181,9 @@ TEST_F(TfrmDoctorRxAuditTest, RejectingThreeRowsSendsOneDocumentAndTheListShowsT
         EXPECT_EQ(sent[i].at(QStringLiteral("FCheck")), QStringLiteral("1"));
     }
     EXPECT_EQ(rowsOf(savedFile()), sent);
+    // The document and its copy carry the key that makes the audit exactly-once.
+    EXPECT_EQ(saveKeyOf(documentOf(calls[0])).size(), 36);
+    EXPECT_EQ(saveKeyOf(savedFile()), saveKeyOf(documentOf(calls[0])));
 
     for (const QString& record : records) {
         EXPECT_EQ(scalar(QStringLiteral("SELECT VFK12 || '|' || BCE01B FROM VFK1 WHERE VFK01 = ") +

@@ -144,6 +144,24 @@ TEST_F(SqliteTest, ProcedureFailingHalfwayLeavesNothingBehind)
     EXPECT_EQ(count(QStringLiteral("calls")), 1);
 }
 
+// A statement answering cv_return ends the body when it yields a row, as
+// T-SQL's IF … RETURN; what ran before it commits.
+TEST_F(SqliteTest, ProcedureReturnsEarlyOnACvReturnRow)
+{
+    exec(QStringLiteral("CREATE TABLE cv_procedures(name TEXT PRIMARY KEY COLLATE NOCASE, "
+                        "params TEXT, body TEXT)"));
+    exec(QStringLiteral("CREATE TABLE calls(step INTEGER)"));
+    exec(QStringLiteral("INSERT INTO cv_procedures VALUES ('CVTestOnce', '@Done', :body)"),
+         {{"body", QStringLiteral("INSERT INTO calls VALUES (1);\n"
+                                  "SELECT 1 AS CV_RETURN WHERE :Done = 1;\n"
+                                  "INSERT INTO calls VALUES (2);")}});
+    exec(QStringLiteral("EXEC CVTestOnce 1"));
+    EXPECT_EQ(select(QStringLiteral("SELECT step FROM calls")), (Rows{{1}}));
+    exec(QStringLiteral("EXEC CVTestOnce 0"));
+    EXPECT_EQ(select(QStringLiteral("SELECT step FROM calls ORDER BY rowid")),
+              (Rows{{1}, {1}, {2}}));
+}
+
 // Two writers on one file: each call waits for the other's write lock on the
 // busy time-out instead of failing with "database is locked".
 TEST_F(SqliteTest, ConcurrentProcedureCallsWaitForEachOther)
