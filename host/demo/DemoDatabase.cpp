@@ -1,5 +1,7 @@
 #include "DemoDatabase.h"
 
+#include "DemoConstraints.h"
+
 #include "platform/abi/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -242,6 +244,9 @@ void writeDatabase(const QString& path)
     runScript(connection, QStringLiteral("PRAGMA application_id = %1").arg(kDemoApplicationId));
     runScript(connection, QStringLiteral("BEGIN"));
     runScript(connection, resourceText(QStringLiteral("sql/schema.sql")));
+    // Before the rows, so that the demo's own data meets them too.
+    for (const QString& trigger : demoConstraintTriggers(connection))
+        runScript(connection, trigger);
     runScript(connection, resourceText(QStringLiteral("sql/data.sql")));
     // Each function's further rows; a file may hold nothing yet.
     for (const char* part : {"medication", "operation", "audit"}) {

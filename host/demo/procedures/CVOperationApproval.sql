@@ -37,11 +37,12 @@ head AS (
            CAST(json_extract(attrs, '$.VAF35') AS INTEGER) AS VAF35,
            CAST(json_extract(attrs, '$.VAA01') AS INTEGER) AS VAA01,
            CAST(json_extract(attrs, '$.VAF06') AS INTEGER) AS VAF06,
-           CAST(json_extract(attrs, '$.VAF04') AS INTEGER) AS VAF04
+           CAST(json_extract(attrs, '$.VAF04') AS INTEGER) AS VAF04,
+           CAST(json_extract(attrs, '$.BBX01') AS INTEGER) AS BBX01
     FROM cv_xml_rows(:XML, '/Root/VEI1/Ie')
 ),
 app AS (
-    SELECT a.VAF01, a.BCE01A, a.BCE03A, a.VAA01, a.VAF06, a.VAF04 FROM VAF1 a
+    SELECT a.VAF01, a.BCE01A, a.BCE03A, a.VAA01, a.VAF06, a.VAF04, a.BBX01 FROM VAF1 a
     WHERE a.VAF01 = (SELECT VAF01 FROM head) AND a.BDA01 = 'S' AND a.VAF01A IS NULL
 ),
 item AS (
@@ -73,12 +74,14 @@ problem (k, message) AS (
             THEN '不能审批本人提交的手术申请'
         WHEN EXISTS (SELECT 1 FROM VEI1 e, param p WHERE e.VAF01 = (SELECT VAF01 FROM app) AND e.BCE01 <> p.UserID)
             THEN '该手术申请已由' || (SELECT e.BCE03 FROM VEI1 e WHERE e.VAF01 = (SELECT VAF01 FROM app)) || '审批，不能再次审批'
-        -- The patient and visit are the applicant's; a header that no longer
-        -- matches them was loaded before the application changed.
+        -- The patient, the visit and the catalogue operation are the
+        -- applicant's; a header that no longer matches them was loaded before
+        -- the application changed.
         WHEN EXISTS (SELECT 1 FROM head h, app a
                      WHERE coalesce(h.VAA01, a.VAA01) IS NOT a.VAA01
                         OR coalesce(h.VAF06, a.VAF06) IS NOT a.VAF06
-                        OR coalesce(h.VAF04, a.VAF04) IS NOT a.VAF04)
+                        OR coalesce(h.VAF04, a.VAF04) IS NOT a.VAF04
+                        OR coalesce(h.BBX01, a.BBX01) IS NOT a.BBX01)
             THEN '手术申请（VAF01=' || (SELECT VAF01 FROM app) || '）在加载后已被'
                  || coalesce((SELECT BCE03A FROM app), '申请医生') || '修改，请刷新后重试'
         WHEN (SELECT VAF22 FROM head) IS NULL THEN '拟施手术不能为空'

@@ -1,6 +1,8 @@
 -- Tables of the demo hospital. Column names are the hospital database's codes;
 -- types are SQL Server's names so that result columns get the same field types
--- as on the production database.
+-- as on the production database. As on the hospital's server, texts must fit
+-- their columns and hold no control characters, and REFERENCES must name an
+-- existing row: the demo builds triggers for it (DemoConstraints.h).
 
 -- Host: script store, its parameters, procedures, settings, searches,
 -- privileges, report formats and the audit report tree.
@@ -56,10 +58,10 @@ CREATE TABLE VAA1 (
 -- Visits ("就诊"): VAA07 is the visit id.
 CREATE TABLE VAC1 (
     VAA07 INTEGER PRIMARY KEY,
-    VAA01 INT NOT NULL,
+    VAA01 INT NOT NULL REFERENCES VAA1 (VAA01),
     ACF01 INT NOT NULL CHECK (ACF01 IN (1, 2)),  -- 1 门诊, 2 住院
     BCK01 INT NOT NULL,                  -- department
-    BCE01 INT,                           -- doctor in charge
+    BCE01 INT REFERENCES BCE1 (BCE01),  -- doctor in charge
     BCQ04 VARCHAR(10),                   -- bed (inpatients)
     VAC08 DATETIME NOT NULL              -- visit or admission time
 );
@@ -84,9 +86,9 @@ CREATE TABLE BBY1 (
 CREATE TABLE VDZ1 (
     VDZ01 INTEGER PRIMARY KEY AUTOINCREMENT,
     ACF01 INT,                           -- 1 门诊, 2 住院
-    VAA01 INT NOT NULL,
-    VAA07 INT NOT NULL,
-    BBY01 INT NOT NULL,
+    VAA01 INT NOT NULL REFERENCES VAA1 (VAA01),
+    VAA07 INT NOT NULL REFERENCES VAC1 (VAA07),
+    BBY01 INT NOT NULL REFERENCES BBY1 (BBY01),
     VDZ08 DATETIME NOT NULL,             -- applied at
     VDZ09 INT NOT NULL,                  -- days applied for
     VDZ12 DATETIME,                      -- approved from
@@ -98,9 +100,9 @@ CREATE TABLE VDZ1 (
     VDZ18 MONEY,                         -- dose
     VDZ19 NVARCHAR(10),                  -- unit
     VDZ20 MONEY,                         -- quantity approved
-    BCE01 INT NOT NULL,                  -- applicant
+    BCE01 INT NOT NULL REFERENCES BCE1 (BCE01),  -- applicant
     BCE03 NVARCHAR(30),
-    BCE01A INT,                          -- approver
+    BCE01A INT REFERENCES BCE1 (BCE01),  -- approver
     BCE03A NVARCHAR(30)
 );
 CREATE INDEX VDZ1_BCE01 ON VDZ1 (BCE01);
@@ -129,12 +131,12 @@ CREATE TABLE ACE1 (
 -- Prescriptions. CBM06: 0 西药, 1 中成药, 2 中草药.
 CREATE TABLE CBM1 (
     CBM01 INTEGER PRIMARY KEY,
-    VAA01 INT NOT NULL,
-    VAA07 INT NOT NULL,
+    VAA01 INT NOT NULL REFERENCES VAA1 (VAA01),
+    VAA07 INT NOT NULL REFERENCES VAC1 (VAA07),
     ACF01 INT NOT NULL,
     CBM06 INT NOT NULL,
     CBM07 DATETIME NOT NULL,             -- written at
-    BCE01 INT NOT NULL,                  -- doctor
+    BCE01 INT NOT NULL REFERENCES BCE1 (BCE01),  -- doctor
     BCE03 NVARCHAR(30),
     BCK01 INT NOT NULL
 );
@@ -145,12 +147,12 @@ CREATE TABLE VAF1 (
     VAF01 INTEGER PRIMARY KEY AUTOINCREMENT,
     VAF01A INT,                          -- application of an additional operation
     CBM01 INT,                           -- prescription of a drug line
-    VAA01 INT NOT NULL,
+    VAA01 INT NOT NULL REFERENCES VAA1 (VAA01),
     VAF04 INT NOT NULL,                  -- source: 1 门诊, 2 住院
-    VAF06 INT NOT NULL,                  -- visit id
+    VAF06 INT NOT NULL REFERENCES VAC1 (VAA07),  -- visit id
     BDA01 VARCHAR(2) NOT NULL,           -- 1 西药, 2 中成药, 3 中草药, S 手术
     BBX01 INT,
-    BBY01 INT,
+    BBY01 INT REFERENCES BBY1 (BBY01),
     VAF10 INT NOT NULL DEFAULT 1,        -- operations: 1 待审批, 2 已审批
     VAF14 DATETIME NOT NULL,             -- ordered or applied at
     VAF18 DECIMAL(18, 4),                -- dose
@@ -168,7 +170,7 @@ CREATE TABLE VAF1 (
     VAF60 VARCHAR(20),                   -- drip rate
     BCK01B INT,                          -- executing department
     BCK01C INT,                          -- applying department
-    BCE01A INT,                          -- applicant
+    BCE01A INT REFERENCES BCE1 (BCE01),  -- applicant
     BCE03A NVARCHAR(30)
 );
 CREATE INDEX VAF1_VAF01A ON VAF1 (VAF01A);
@@ -179,7 +181,7 @@ CREATE INDEX VAF1_BCK01C ON VAF1 (BCK01C, VAF14);
 CREATE TABLE VEI1 (
     VEI01 INTEGER PRIMARY KEY AUTOINCREMENT,
     VAF01 INT NOT NULL UNIQUE,
-    BCE01 INT NOT NULL,                  -- approver
+    BCE01 INT NOT NULL REFERENCES BCE1 (BCE01),  -- approver
     BCE03 NVARCHAR(30),
     VEI04 DATETIME NOT NULL              -- approved at
 );
@@ -200,7 +202,7 @@ CREATE INDEX VEJ1_VAF01 ON VEJ1 (VAF01, VEJ02);
 CREATE TABLE VAO1 (
     VAO01 INTEGER PRIMARY KEY,
     CBM01 INT NOT NULL,
-    VAA07 INT NOT NULL,
+    VAA07 INT NOT NULL REFERENCES VAC1 (VAA07),
     VAO12 VARCHAR(20),                   -- ICD-10
     VAO15 NVARCHAR(100) NOT NULL,        -- diagnosis
     VAO16 INT NOT NULL DEFAULT 1         -- order
@@ -212,17 +214,17 @@ CREATE INDEX VAO1_CBM01 ON VAO1 (CBM01);
 CREATE TABLE VFK1 (
     VFK01 INTEGER PRIMARY KEY AUTOINCREMENT,
     CBM01 INT NOT NULL,
-    VAA01 INT NOT NULL,
-    VAA07 INT NOT NULL,
+    VAA01 INT NOT NULL REFERENCES VAA1 (VAA01),
+    VAA07 INT NOT NULL REFERENCES VAC1 (VAA07),
     ACF01 INT NOT NULL,
     VFK08 DATETIME NOT NULL,             -- submitted at
     VFK12 INT NOT NULL DEFAULT 0 CHECK (VFK12 IN (0, 1, 2, 3)),
     VFK13 NVARCHAR(200),                 -- reason of a rejection
     VFK14 NVARCHAR(200),                 -- doctor's reason for not changing the prescription
     VFK15 DATETIME,                      -- audited at
-    BCE01A INT NOT NULL,                 -- prescribing doctor
+    BCE01A INT NOT NULL REFERENCES BCE1 (BCE01),  -- prescribing doctor
     BCE03A NVARCHAR(30),
-    BCE01B INT,                          -- auditor
+    BCE01B INT REFERENCES BCE1 (BCE01),  -- auditor
     BCE03B NVARCHAR(30)
 );
 CREATE INDEX VFK1_CBM01 ON VFK1 (CBM01);

@@ -660,6 +660,72 @@ TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
                      .isEmpty());
 }
 
+// The demo refuses what the hospital's server refuses, naming the row and the
+// column: texts beyond their column (VARCHAR counts a Chinese character as two
+// bytes), control characters, and patients, visits, drugs or staff that do not
+// exist. What it refuses changes nothing.
+TEST_F(DemoDatabaseTest, TheSchemaRefusesWhatTheHospitalServerRefuses)
+{
+    signIn(1002);
+    const QString row =
+        QStringLiteral(R"(<Ie VDZ17="0" ACF01="2" VAA01="%1" VAA07="%2" BBY01="%3" )"
+                       R"(BCE01="1002" VDZ09="5" VDZ16="%4"/>)");
+    const QString next =
+        scalar(QStringLiteral("SELECT seq + 1 FROM sqlite_sequence WHERE name = 'VDZ1'"))
+            .toString();
+    const QString remark200 = QString(200, QChar(u'药'));
+    struct Case {
+        const char* name;
+        QString statement; // run as it is, or the rows of a medication save
+        QString message;   // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"remark of 201 characters", row.arg(3).arg(3).arg(4).arg(remark200 + QStringLiteral("药")),
+         QStringLiteral("表VDZ1（VDZ01=%1）的列VDZ16超出长度（最多200个字符）").arg(next)},
+        {"unknown patient", row.arg(999).arg(3).arg(4).arg(QString()),
+         QStringLiteral("表VDZ1（VDZ01=%1）的列VAA01引用的患者不存在（VAA1.VAA01=999）").arg(next)},
+        {"unknown visit", row.arg(3).arg(999).arg(4).arg(QString()),
+         QStringLiteral("表VDZ1（VDZ01=%1）的列VAA07引用的就诊不存在（VAC1.VAA07=999）").arg(next)},
+        {"control character",
+         QStringLiteral("UPDATE VDZ1 SET VDZ19 = 'g' || char(7) WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ19含有控制字符")},
+        {"eleven Chinese characters in VARCHAR(20)",
+         QStringLiteral("UPDATE VAA1 SET VAA04 = '住院号一二三四五六七八' WHERE VAA01 = 1"),
+         QStringLiteral("表VAA1（VAA01=1）的列VAA04超出长度（最多20字节，一个汉字占两个字节）")},
+        {"unknown auditor", QStringLiteral("UPDATE VFK1 SET BCE01B = 9999 WHERE VFK01 = 1"),
+         QStringLiteral("表VFK1（VFK01=1）的列BCE01B引用的职工不存在（BCE1.BCE01=9999）")},
+        {"unknown drug",
+         QStringLiteral("UPDATE VAF1 SET BBY01 = 9999 WHERE VAF01 = (SELECT min(VAF01) "
+                        "FROM VAF1 WHERE BBY01 IS NOT NULL)"),
+         QStringLiteral("的列BBY01引用的药品不存在（BBY1.BBY01=9999）")},
+        {"a referenced patient", QStringLiteral("DELETE FROM VAA1 WHERE VAA01 = 1"),
+         QStringLiteral("FOREIGN KEY constraint failed")},
+        {"a remark of 200 characters", row.arg(3).arg(3).arg(4).arg(remark200), {}},
+        {"ten Chinese characters in VARCHAR(20)",
+         QStringLiteral("UPDATE VAA1 SET VAA04 = '住院号一二三四五六七' WHERE VAA01 = 1"),
+         {}},
+        {"tab, line feed and carriage return",
+         QStringLiteral("UPDATE VDZ1 SET VDZ16 = 'a' || char(9) || char(10) || char(13) || 'b' "
+                        "WHERE VDZ01 = 1"),
+         {}},
+    };
+    const QStringList tables = {"VAA1", "VDZ1", "VFK1", "VAF1"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = dump(tables);
+        const QString error = c.statement.startsWith(QLatin1String("<Ie"))
+                                  ? saveApplications(c.statement)
+                                  : call(c.statement, {});
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_NE(dump(tables), before);
+        } else {
+            EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
+            EXPECT_EQ(dump(tables), before);
+        }
+    }
+}
+
 // A resend of a document a procedure committed (the answer was lost with the
 // connection) changes nothing and succeeds; a refused document's key stays
 // unused, so the corrected document with it goes through.

@@ -243,6 +243,8 @@ TEST_F(MedicationApplyTest, LaunchTextOpensApplicationModeAndNewRowsTakeThePatie
     EXPECT_EQ(cell(QStringLiteral("状态")).data().toString(), QStringLiteral("申请"));
 }
 
+// The form's visit check passes (the visit is 0, not empty); the database, as
+// the hospital's, refuses a visit that does not exist and names it.
 TEST_F(MedicationApplyTest, OnlyThePatientGivenLeavesVisitAndScopeAtZeroAndTheVisitCheckPasses)
 {
     ASSERT_NE(open(QStringLiteral("vaa01=5")), nullptr);
@@ -250,8 +252,11 @@ TEST_F(MedicationApplyTest, OnlyThePatientGivenLeavesVisitAndScopeAtZeroAndTheVi
     EXPECT_EQ(value(QStringLiteral("VAA07")), QVariant(0));
     EXPECT_EQ(value(QStringLiteral("ACF01")), QVariant(0));
     press("dxBarButton3");
-    EXPECT_EQ(messages, QStringList{QStringLiteral("保存成功！")});
-    EXPECT_EQ(count(QStringLiteral("VAA01 = 5 AND VAA07 = 0 AND BBY01 = 4 AND VDZ09 = 3")), 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("保存失败.")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("的列VAA07引用的就诊不存在（VAC1.VAA07=0）")))
+        << messages[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("VAA01 = 5 AND BBY01 = 4 AND VDZ09 = 3")), 0);
 }
 
 TEST_F(MedicationApplyTest, EmptyTextOpensApprovalModeWithTheCheckColumnAndNoNewRows)

@@ -343,6 +343,15 @@ TEST_F(ApprovalDialogTest, ARefusedApprovalKeepsTheDialogWithItsEditsAndTheDatab
              table.post();
          },
          "手术申请单第3行人员不存在（BCE01=999999）"},
+        // The applicant changed the operation after the dialog loaded it.
+        {"changed meanwhile",
+         [this](int application, Grid*) {
+             exec(QStringLiteral("UPDATE VAF1 SET BBX01 = (SELECT min(b.BBX01) FROM BBX1 b "
+                                 "WHERE b.BDA01 = 'S' AND b.BBX01 IS NOT VAF1.BBX01) "
+                                 "WHERE VAF01 = %1")
+                      .arg(application));
+         },
+         "修改，请刷新后重试"},
         {"withdrawn",
          [this](int application, Grid*) {
              exec(QStringLiteral("DELETE FROM VAF1 WHERE VAF01 = %1 OR VAF01A = %1")
