@@ -1,5 +1,10 @@
 // The built module driven by corvelian-host from outside, as a script or a
 // check would run it.
+#include "host/demo/DemoDatabase.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <pugixml.hpp>
 
@@ -231,6 +238,59 @@ TEST_F(HeadlessHostTest, ScreenshotTourSavesOnePicturePerCommand)
             QFileInfo(QDir(pictures).filePath(QStringLiteral("command-%1.png").arg(id))).size() >
             1000)
             << id;
+}
+
+// Who may do what, as the host shows it: every demo user opens each command
+// (opened, or refused by the host before the module sees it), and for the
+// commands that open, the module binds each named action to the user's
+// privileges (the privilege trace logs "name:True -> granted").
+TEST_F(HeadlessHostTest, PrivilegesOfEveryDemoUserForEveryCommandAndAction)
+{
+    const QString database = dir.filePath(QStringLiteral("privileges.db"));
+    cv::host::buildDemoDatabase(database);
+    {
+        cv::db::Connection connection(QStringLiteral("Provider=SQLite;Data Source=") + database);
+        connection.open();
+        cv::db::Query query(&connection, false);
+        query.setSql(QStringLiteral(
+            "INSERT INTO cv_settings (name, value) VALUES ('Cv.PrivilegeTrace', '1')"));
+        query.execSql();
+    }
+    const QString o = QStringLiteral("opened"), r = QStringLiteral("refused"),
+                  s = QStringLiteral("shown"), h = QStringLiteral("hidden"), n = QString();
+    // user → command 1, 2, 3; the actions of command 1: Action_Approval, Action1.
+    const std::map<int, QStringList> expected = {
+        {1000, {o, o, o, s, s}}, {1001, {o, o, o, s, h}}, {1002, {o, r, r, h, h}},
+        {1003, {o, r, r, h, h}}, {1004, {o, o, r, s, h}}, {1021, {o, o, r, s, h}},
+        {1011, {r, r, o, n, n}}, {1012, {r, r, o, n, n}},
+    };
+    ASSERT_EQ(expected.size(), cv::host::demoUsers().size());
+    for (const cv::host::DemoUser& user : cv::host::demoUsers()) {
+        SCOPED_TRACE(user.employeeId);
+        const HostRun run = host(execs({"1", "2", "3"})
+                                 << QStringLiteral("--db") << database << QStringLiteral("--user")
+                                 << QString::number(user.employeeId) << QStringLiteral("--log"));
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        QStringList seen;
+        for (int command : {1, 2, 3}) {
+            const QJsonObject answer = run.exec(command);
+            const int result = answer[QStringLiteral("result")].toInt();
+            seen << (result == 1   ? o
+                     : result == 3 ? r
+                                   : answer[QStringLiteral("lastError")].toString());
+        }
+        for (const QString& action :
+             {QStringLiteral("Action_Approval"), QStringLiteral("Action1")}) {
+            QString state;
+            for (const QJsonObject& line : run.logWithTitle(QStringLiteral("设置权限节点"))) {
+                const QString text = line[QStringLiteral("text")].toString();
+                if (text.startsWith(action + QLatin1String(":True -> ")))
+                    state = text.endsWith(QLatin1String("True")) ? s : h;
+            }
+            seen << state;
+        }
+        EXPECT_EQ(seen, expected.at(user.employeeId)) << seen.join(u' ').toStdString();
+    }
 }
 
 } // namespace
