@@ -242,6 +242,9 @@ void writeDatabase(const QString& path)
     db::Connection connection(sqliteConnectionString(path));
     connection.open();
     runScript(connection, QStringLiteral("PRAGMA application_id = %1").arg(kDemoApplicationId));
+    // Terminals share one file: with a write-ahead log readers never wait for
+    // a writer, and a save holds the write lock for less time.
+    runScript(connection, QStringLiteral("PRAGMA journal_mode = WAL"));
     runScript(connection, QStringLiteral("BEGIN"));
     runScript(connection, resourceText(QStringLiteral("sql/schema.sql")));
     // Before the rows, so that the demo's own data meets them too.
