@@ -14,6 +14,7 @@
 #include "platform/abi/ComPtr.h"
 #include "platform/abi/Exception.h"
 #include "platform/abi/WideString.h"
+#include "platform/db/SqliteFunctions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +46,8 @@ Db openDatabase(const std::filesystem::path& path)
     Db db(raw);
     if (rc != SQLITE_OK)
         throw Exception(QString::fromUtf8(sqlite3_errmsg(raw)));
+    // The demo's tables check their rows with the driver's functions.
+    db::registerSqliteFunctions(raw);
     return db;
 }
 
