@@ -76,39 +76,42 @@ std::vector<Column> columnsToWrite(const MemTable& table, const QStringList& nam
     return columns;
 }
 
-void appendPadded(QString& out, int value, int width)
+char16_t* writePadded(char16_t* out, int value, int width)
 {
-    const QString digits = QString::number(value);
-    for (qsizetype i = digits.size(); i < width; ++i)
-        out += QLatin1Char('0');
-    out += digits;
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char16_t(u'0' + value % 10);
+    return out + width;
 }
 
 // "yyyy-mm-dd hh:mm:ss:zzz"; the hyphens are literal, the colons the time
-// separator of the process settings.
+// separator of the process settings. Written in place: a save writes one
+// per date field and row.
 QString dateTimeText(const QDateTime& value)
 {
     if (!value.isValid())
         return {};
-    const QChar timeSeparator = text::formatSettings().timeSeparator;
+    const char16_t timeSeparator = text::formatSettings().timeSeparator.unicode();
     const QDate date = value.date();
     const QTime time = value.time();
-    QString out;
-    out.reserve(23);
-    appendPadded(out, date.year(), 4);
-    out += QLatin1Char('-');
-    appendPadded(out, date.month(), 2);
-    out += QLatin1Char('-');
-    appendPadded(out, date.day(), 2);
-    out += QLatin1Char(' ');
-    appendPadded(out, time.hour(), 2);
-    out += timeSeparator;
-    appendPadded(out, time.minute(), 2);
-    out += timeSeparator;
-    appendPadded(out, time.second(), 2);
-    out += timeSeparator;
-    appendPadded(out, time.msec(), 3);
-    return out;
+    if (date.year() < 0 ||
+        date.year() > 9999) // at least four digits, as QString::number gives them
+        return QString::number(date.year()).rightJustified(4, u'0') +
+               dateTimeText(QDateTime(QDate(2000, date.month(), date.day()), time)).mid(4);
+    char16_t text[23];
+    char16_t* out = writePadded(text, date.year(), 4);
+    *out++ = u'-';
+    out = writePadded(out, date.month(), 2);
+    *out++ = u'-';
+    out = writePadded(out, date.day(), 2);
+    *out++ = u' ';
+    out = writePadded(out, time.hour(), 2);
+    *out++ = timeSeparator;
+    out = writePadded(out, time.minute(), 2);
+    *out++ = timeSeparator;
+    out = writePadded(out, time.second(), 2);
+    *out++ = timeSeparator;
+    writePadded(out, time.msec(), 3);
+    return QString(reinterpret_cast<const QChar*>(text), 23);
 }
 
 // The value of a non-null field as it goes to the document; an invalid
@@ -215,6 +218,12 @@ private:
 
     void setAttribute(TCVXMLNode& row, const QString& name, const QVariant& value)
     {
+        // Text goes as it is, without a string of its own for the call.
+        if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            checkHost(row.SetAttribute(wideArg(name), wideArg(text)), &row);
+            return;
+        }
         const CallVariant variant(value);
         checkHost(row.SetAttributeValue(wideArg(name), variant.get()), &row);
     }

@@ -26,8 +26,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -259,6 +261,29 @@ private:
     int m_nextListenerId = 1;
     int m_freeze = 0;
     bool m_heldBack = false;
+};
+
+// Holds a table's change notifications back for a scope (one Reset follows
+// when anything changed), also when the work inside it fails.
+class DisplayFreeze {
+public:
+    explicit DisplayFreeze(MemTable& table) : m_table(table) { m_table.disableControls(); }
+    ~DisplayFreeze()
+    {
+        try {
+            m_table.enableControls();
+        } catch (const std::exception& e) {
+            // A listener failing on the reset must not end the process from a destructor.
+            qWarning("Table display not resumed: %s", e.what());
+        } catch (...) {
+            qWarning("Table display not resumed");
+        }
+    }
+    DisplayFreeze(const DisplayFreeze&) = delete;
+    DisplayFreeze& operator=(const DisplayFreeze&) = delete;
+
+private:
+    MemTable& m_table;
 };
 
 } // namespace cv
