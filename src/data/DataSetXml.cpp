@@ -12,6 +12,8 @@
 
 #include <corvelian/Interfaces.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace cv::data {
@@ -83,22 +85,16 @@ char16_t* writePadded(char16_t* out, int value, int width)
     return out + width;
 }
 
-// "yyyy-mm-dd hh:mm:ss:zzz"; the hyphens are literal, the colons the time
-// separator of the process settings. Written in place: a save writes one
-// per date field and row.
-QString dateTimeText(const QDateTime& value)
+// "yyyy-mm-dd hh:mm:ss:zzz" of the stored wall-clock value; the hyphens are
+// literal, the colons the time separator of the process settings. Written in
+// place: a save writes one per date field and row.
+QString dateTimeText(std::int64_t wallClock)
 {
-    if (!value.isValid())
-        return {};
+    const QDate date = msecsToDate(wallClock);
+    const QTime time = msecsToTime(wallClock);
     const char16_t timeSeparator = text::formatSettings().timeSeparator.unicode();
-    const QDate date = value.date();
-    const QTime time = value.time();
-    if (date.year() < 0 ||
-        date.year() > 9999) // at least four digits, as QString::number gives them
-        return QString::number(date.year()).rightJustified(4, u'0') +
-               dateTimeText(QDateTime(QDate(2000, date.month(), date.day()), time)).mid(4);
     char16_t text[23];
-    char16_t* out = writePadded(text, date.year(), 4);
+    char16_t* out = writePadded(text, std::clamp(date.year(), 0, 9999), 4);
     *out++ = u'-';
     out = writePadded(out, date.month(), 2);
     *out++ = u'-';
@@ -111,7 +107,10 @@ QString dateTimeText(const QDateTime& value)
     out = writePadded(out, time.second(), 2);
     *out++ = timeSeparator;
     writePadded(out, time.msec(), 3);
-    return QString(reinterpret_cast<const QChar*>(text), 23);
+    QString result(reinterpret_cast<const QChar*>(text), 23);
+    if (date.year() < 0 || date.year() > 9999) // the year's full number, at least four digits
+        result.replace(0, 4, QString::number(date.year()).rightJustified(4, u'0'));
+    return result;
 }
 
 // The value of a non-null field as it goes to the document; an invalid
@@ -122,8 +121,8 @@ QVariant valueOf(const MemTable& table, const Column& column)
     case ValueKind::Money:
         return table.asFloat(column.field);
     case ValueKind::DateTime: {
-        const QString text = dateTimeText(table.asDateTime(column.field));
-        return text.isEmpty() ? QVariant() : QVariant(text);
+        const auto wallClock = table.asWallClock(column.field);
+        return wallClock ? QVariant(dateTimeText(*wallClock)) : QVariant();
     }
     case ValueKind::Binary:
         return text::bytesToHex(table.asBytes(column.field));

@@ -10,7 +10,10 @@
 #include "platform/abi/WideString.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 using namespace cv;
 using namespace cv::data;
@@ -129,6 +132,29 @@ TEST_F(DataSetXmlTest, WritesEachFieldTypeInItsOwnForm)
         EXPECT_TRUE(xml().endsWith(QStringLiteral(R"(<Ie RecordID="2"/></T></Root>)")))
             << "a null value is left out";
     }
+}
+
+// The document carries the clock time the table holds; a local time zone
+// must not move it (02:30 does not exist on that day in New York).
+TEST_F(DataSetXmlTest, WritesTheStoredClockTimeAlsoInADaylightSavingGap)
+{
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0");
+    tzset();
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    MemTable table;
+    fill(table, {{QStringLiteral("V"), FieldType::DateTime}},
+         {{QStringLiteral("2024-03-10 02:30:00")}});
+    DataSetToXML(table, document.get(), QStringLiteral("/Root/T"));
+    EXPECT_EQ(firstRowAttribute(QStringLiteral("/Root/T/Ie"), QStringLiteral("V")),
+              QStringLiteral("2024-03-10 02:30:00:000"));
 }
 
 TEST_F(DataSetXmlTest, ElementFormWritesTextsInTheProcessFormats)

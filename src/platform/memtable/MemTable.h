@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace cv {
@@ -160,6 +161,8 @@ public:
     double asFloat(int field) const;
     QString asString(int field) const;
     QDateTime asDateTime(int field) const;
+    // The stored date and time as they are, for writing them out; empty for null.
+    std::optional<std::int64_t> asWallClock(int field) const;
     bool asBoolean(int field) const;
     QByteArray asBytes(int field) const;
     int asInteger(const QString& f) const { return asInteger(fieldIndexOrThrow(f)); }
