@@ -1,0 +1,250 @@
+// Loading a query result over ODBC into an in-memory table through the core
+// data module, against the floor set by the SQLite ODBC driver itself: a bare
+// unixODBC loop over the same query and file that binds every column to
+// locals and fetches row arrays (the fastest plain code we found; a loop of
+// SQLGetData calls per cell, or bound columns one row at a time, came out
+// slower).
+//
+// The table: see LoadBenchTable.h.
+#include "LoadBenchTable.h"
+#include "data/TCoreDM.h"
+#include "platform/memtable/MemTable.h"
+#include "shell/TCvApplication.h"
+
+#include <benchmark/benchmark.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using namespace cv::bench;
+
+constexpr const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+bool driverMissing(benchmark::State& state)
+{
+    if (std::filesystem::exists(kSqliteOdbcDriver))
+        return false;
+    state.SkipWithError("the SQLite ODBC driver (libsqliteodbc) is not installed");
+    return true;
+}
+
+// User and system CPU time of the process spent in the loads, reported per
+// iteration (the machine is shared: wall time alone misleads).
+class CpuTimes {
+public:
+    void start() { getrusage(RUSAGE_SELF, &m_start); }
+    void stop()
+    {
+        rusage end{};
+        getrusage(RUSAGE_SELF, &end);
+        m_user += ms(end.ru_utime) - ms(m_start.ru_utime);
+        m_system += ms(end.ru_stime) - ms(m_start.ru_stime);
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["usr_ms"] = benchmark::Counter(m_user, benchmark::Counter::kAvgIterations);
+        state.counters["sys_ms"] = benchmark::Counter(m_system, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static double ms(const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; }
+    rusage m_start{};
+    double m_user = 0, m_system = 0;
+};
+
+class OdbcHandle {
+public:
+    OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : m_type(type)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &m_handle)))
+            m_handle = SQL_NULL_HANDLE;
+    }
+    ~OdbcHandle()
+    {
+        if (m_handle)
+            SQLFreeHandle(m_type, m_handle);
+    }
+    OdbcHandle(const OdbcHandle&) = delete;
+    OdbcHandle& operator=(const OdbcHandle&) = delete;
+    SQLHANDLE get() const { return m_handle; }
+
+private:
+    SQLSMALLINT m_type;
+    SQLHANDLE m_handle = SQL_NULL_HANDLE;
+};
+
+std::string odbcConnectionString(const LoadTable& file)
+{
+    return std::string("DRIVER={") + kSqliteOdbcDriver + "};Database=" + file.path().string() + ";";
+}
+
+// Columns bound column-wise to arrays of kBlock rows.
+constexpr SQLULEN kBlock = 256;
+constexpr SQLLEN kTextWidth = 256; // the texts are at most 30 characters, 90 bytes
+
+struct BoundColumns {
+    std::vector<SQLBIGINT> integers = std::vector<SQLBIGINT>(kLoadIntegers * kBlock);
+    std::vector<SQLDOUBLE> reals = std::vector<SQLDOUBLE>(kLoadReals * kBlock);
+    std::vector<SQLCHAR> texts = std::vector<SQLCHAR>(kLoadTexts * kBlock * kTextWidth);
+    std::vector<SQL_TIMESTAMP_STRUCT> dates =
+        std::vector<SQL_TIMESTAMP_STRUCT>(kLoadDates * kBlock);
+    std::vector<SQLLEN> indicators = std::vector<SQLLEN>(kLoadColumns * kBlock);
+
+    void bind(SQLHSTMT stmt)
+    {
+        for (int c = 0; c < kLoadColumns; ++c) {
+            SQLLEN* ind = &indicators[std::size_t(c) * kBlock];
+            const auto col = SQLUSMALLINT(c + 1);
+            if (c < kLoadIntegers)
+                SQLBindCol(stmt, col, SQL_C_SBIGINT, &integers[std::size_t(c) * kBlock], 0, ind);
+            else if (int r = c - kLoadIntegers; r < kLoadReals)
+                SQLBindCol(stmt, col, SQL_C_DOUBLE, &reals[std::size_t(r) * kBlock], 0, ind);
+            else if (int t = r - kLoadReals; t < kLoadTexts)
+                SQLBindCol(stmt, col, SQL_C_CHAR, &texts[std::size_t(t) * kBlock * kTextWidth],
+                           kTextWidth, ind);
+            else
+                SQLBindCol(stmt, col, SQL_C_TYPE_TIMESTAMP,
+                           &dates[std::size_t(t - kLoadTexts) * kBlock],
+                           sizeof(SQL_TIMESTAMP_STRUCT), ind);
+        }
+    }
+};
+
+void BM_OdbcLoadLimit(benchmark::State& state)
+{
+    if (driverMissing(state))
+        return;
+    const LoadTable file{int(state.range(0))};
+    OdbcHandle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    OdbcHandle dbc(SQL_HANDLE_DBC, env.get());
+    std::string connection = odbcConnectionString(file);
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc.get(), nullptr,
+                                        reinterpret_cast<SQLCHAR*>(connection.data()), SQL_NTS,
+                                        nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+        state.SkipWithError("cannot connect through the SQLite ODBC driver");
+        return;
+    }
+    std::string select = LoadTableSelect();
+    BoundColumns bound;
+    CpuTimes cpu;
+    for (auto _ : state) {
+        cpu.start();
+        OdbcHandle stmt(SQL_HANDLE_STMT, dbc.get());
+        SQLULEN fetched = 0;
+        SQLSetStmtAttr(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock),
+                       0);
+        SQLSetStmtAttr(stmt.get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        bound.bind(stmt.get());
+        if (!SQL_SUCCEEDED(
+                SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(select.data()), SQL_NTS))) {
+            state.SkipWithError("the query failed");
+            return;
+        }
+        std::int64_t isum = 0, rows = 0;
+        double rsum = 0;
+        std::size_t bytes = 0;
+        bool truncated = false;
+        while (SQL_SUCCEEDED(SQLFetch(stmt.get()))) {
+            rows += std::int64_t(fetched);
+            for (int c = 0; c < kLoadColumns; ++c) {
+                const SQLLEN* ind = &bound.indicators[std::size_t(c) * kBlock];
+                for (SQLULEN r = 0; r < fetched; ++r) {
+                    if (ind[r] == SQL_NULL_DATA)
+                        continue;
+                    if (c < kLoadIntegers) {
+                        isum += bound.integers[std::size_t(c) * kBlock + r];
+                    } else if (c < kLoadIntegers + kLoadReals) {
+                        rsum += bound.reals[std::size_t(c - kLoadIntegers) * kBlock + r];
+                    } else if (c < kLoadIntegers + kLoadReals + kLoadTexts) {
+                        bytes += std::size_t(ind[r]);
+                        truncated = truncated || ind[r] >= kTextWidth;
+                    } else {
+                        const auto& ts =
+                            bound.dates[std::size_t(c - kLoadIntegers - kLoadReals - kLoadTexts) *
+                                            kBlock +
+                                        r];
+                        isum += ts.year + ts.month + ts.day + ts.hour + ts.minute + ts.second +
+                                std::int64_t(ts.fraction);
+                    }
+                }
+            }
+        }
+        cpu.stop();
+        if (rows != state.range(0) || truncated)
+            state.SkipWithError("the bare loop did not read every row whole");
+        benchmark::DoNotOptimize(isum);
+        benchmark::DoNotOptimize(rsum);
+        benchmark::DoNotOptimize(bytes);
+    }
+    cpu.report(state);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The module's own path over ODBC: an ADO connection string for the SQLite
+// ODBC driver, the statement through the core data module's OpenSQLToTable.
+void BM_OpenSQLToTableOdbc(benchmark::State& state)
+{
+    if (driverMissing(state))
+        return;
+    const auto rows = state.range(0);
+    const LoadTable file{int(rows)};
+    cv::shell::TCvApplication::createInstance(); // no host: nothing is logged
+    cv::data::CoreDMStage(cv::shell::StageStart);
+    cv::data::TCoreDM& dm = *cv::data::CoreDM();
+    dm.ADOConnection1().setConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DRIVER={%1};Database=%2;\"")
+            .arg(QLatin1String(kSqliteOdbcDriver), QString::fromStdString(file.path().string())));
+    const QString select = QString::fromStdString(LoadTableSelect());
+    cv::MemTable table;
+    dm.OpenSQLToTable(table, QStringLiteral("SELECT count(*) FROM t")); // connects
+    std::size_t tableBytes = 0;
+    std::size_t peakGrowth = 0;
+    CpuTimes cpu;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.close(); // frees the previous load outside the measurement
+        ResetPeakRss();
+        const std::size_t rssBefore = ProcStatusBytes("VmRSS:");
+        state.ResumeTiming();
+
+        cpu.start();
+        dm.OpenSQLToTable(table, select);
+        cpu.stop();
+
+        state.PauseTiming();
+        if (table.recordCount() != rows)
+            state.SkipWithError("row count mismatch");
+        tableBytes = table.memoryUsage();
+        peakGrowth = std::max(peakGrowth, ProcStatusBytes("VmHWM:") - rssBefore);
+        state.ResumeTiming();
+    }
+    table.close();
+    cv::data::CoreDMStage(cv::shell::StageStop);
+    cv::shell::TCvApplication::destroyInstance();
+    cpu.report(state);
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["bytes_per_row"] = double(tableBytes) / double(rows);
+    state.counters["peak_rss_growth_per_row"] = double(peakGrowth) / double(rows);
+}
+
+} // namespace
+
+BENCHMARK(BM_OdbcLoadLimit)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OpenSQLToTableOdbc)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
