@@ -118,6 +118,55 @@ struct BoundColumns {
     }
 };
 
+// What the bare loop read, kept so that the reading is not optimised away.
+struct LimitSums {
+    std::int64_t rows = 0, integers = 0;
+    double reals = 0;
+    std::size_t textBytes = 0;
+    bool truncated = false;
+    bool failed = false;
+};
+
+// One load: runs the query, reads every row and frees the statement.
+LimitSums readAllRows(SQLHDBC dbc, BoundColumns& bound, std::string& select)
+{
+    LimitSums sums;
+    OdbcHandle stmt(SQL_HANDLE_STMT, dbc);
+    SQLULEN fetched = 0;
+    SQLSetStmtAttr(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
+    SQLSetStmtAttr(stmt.get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    bound.bind(stmt.get());
+    if (!SQL_SUCCEEDED(
+            SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(select.data()), SQL_NTS))) {
+        sums.failed = true;
+        return sums;
+    }
+    constexpr int kFirstText = kLoadIntegers + kLoadReals, kFirstDate = kFirstText + kLoadTexts;
+    while (SQL_SUCCEEDED(SQLFetch(stmt.get()))) {
+        sums.rows += std::int64_t(fetched);
+        for (int c = 0; c < kLoadColumns; ++c) {
+            const SQLLEN* ind = &bound.indicators[std::size_t(c) * kBlock];
+            for (SQLULEN r = 0; r < fetched; ++r) {
+                if (ind[r] == SQL_NULL_DATA)
+                    continue;
+                if (c < kLoadIntegers) {
+                    sums.integers += bound.integers[std::size_t(c) * kBlock + r];
+                } else if (c < kFirstText) {
+                    sums.reals += bound.reals[std::size_t(c - kLoadIntegers) * kBlock + r];
+                } else if (c < kFirstDate) {
+                    sums.textBytes += std::size_t(ind[r]);
+                    sums.truncated = sums.truncated || ind[r] >= kTextWidth;
+                } else {
+                    const auto& ts = bound.dates[std::size_t(c - kFirstDate) * kBlock + r];
+                    sums.integers += ts.year + ts.month + ts.day + ts.hour + ts.minute + ts.second +
+                                     std::int64_t(ts.fraction);
+                }
+            }
+        }
+    }
+    return sums;
+}
+
 void BM_OdbcLoadLimit(benchmark::State& state)
 {
     if (driverMissing(state))
@@ -138,52 +187,11 @@ void BM_OdbcLoadLimit(benchmark::State& state)
     CpuTimes cpu;
     for (auto _ : state) {
         cpu.start();
-        OdbcHandle stmt(SQL_HANDLE_STMT, dbc.get());
-        SQLULEN fetched = 0;
-        SQLSetStmtAttr(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock),
-                       0);
-        SQLSetStmtAttr(stmt.get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-        bound.bind(stmt.get());
-        if (!SQL_SUCCEEDED(
-                SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(select.data()), SQL_NTS))) {
-            state.SkipWithError("the query failed");
-            return;
-        }
-        std::int64_t isum = 0, rows = 0;
-        double rsum = 0;
-        std::size_t bytes = 0;
-        bool truncated = false;
-        while (SQL_SUCCEEDED(SQLFetch(stmt.get()))) {
-            rows += std::int64_t(fetched);
-            for (int c = 0; c < kLoadColumns; ++c) {
-                const SQLLEN* ind = &bound.indicators[std::size_t(c) * kBlock];
-                for (SQLULEN r = 0; r < fetched; ++r) {
-                    if (ind[r] == SQL_NULL_DATA)
-                        continue;
-                    if (c < kLoadIntegers) {
-                        isum += bound.integers[std::size_t(c) * kBlock + r];
-                    } else if (c < kLoadIntegers + kLoadReals) {
-                        rsum += bound.reals[std::size_t(c - kLoadIntegers) * kBlock + r];
-                    } else if (c < kLoadIntegers + kLoadReals + kLoadTexts) {
-                        bytes += std::size_t(ind[r]);
-                        truncated = truncated || ind[r] >= kTextWidth;
-                    } else {
-                        const auto& ts =
-                            bound.dates[std::size_t(c - kLoadIntegers - kLoadReals - kLoadTexts) *
-                                            kBlock +
-                                        r];
-                        isum += ts.year + ts.month + ts.day + ts.hour + ts.minute + ts.second +
-                                std::int64_t(ts.fraction);
-                    }
-                }
-            }
-        }
+        const LimitSums sums = readAllRows(dbc.get(), bound, select);
         cpu.stop();
-        if (rows != state.range(0) || truncated)
+        if (sums.failed || sums.rows != state.range(0) || sums.truncated)
             state.SkipWithError("the bare loop did not read every row whole");
-        benchmark::DoNotOptimize(isum);
-        benchmark::DoNotOptimize(rsum);
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(sums);
     }
     cpu.report(state);
     state.SetItemsProcessed(state.iterations() * state.range(0));
