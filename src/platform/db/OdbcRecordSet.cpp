@@ -275,17 +275,17 @@ OdbcRecordSet::OdbcRecordSet(std::shared_ptr<OdbcSession> session, QSqlQuery que
     : m_session(std::move(session)), m_query(std::move(query)),
       m_stmt(odbcHandle(m_query.result()->handle()))
 {
-    describeColumns();
-    planCells(traits);
+    const QSqlRecord record = m_query.record();
+    describeColumns(record);
+    planCells(record, traits);
     fetch();
     m_empty = m_atEnd;
 }
 
 OdbcRecordSet::~OdbcRecordSet() = default;
 
-void OdbcRecordSet::describeColumns()
+void OdbcRecordSet::describeColumns(const QSqlRecord& record)
 {
-    const QSqlRecord record = m_query.record();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         FieldDef def;
@@ -304,12 +304,11 @@ void OdbcRecordSet::describeColumns()
 // Fixed-size columns are bound so that one SQLFetch fills them. A driver
 // that cannot read an unbound column before a bound one with SQLGetData has
 // only the fixed-size columns before the first text or binary bound.
-void OdbcRecordSet::planCells(const OdbcSessionTraits& traits)
+void OdbcRecordSet::planCells(const QSqlRecord& record, const OdbcSessionTraits& traits)
 {
     if (!m_stmt)
         throw Exception(QStringLiteral("The ODBC statement handle is not available."),
                         kStatementError);
-    const QSqlRecord record = m_query.record();
     m_cells.resize(std::size_t(record.count()));
     bool mayBind = true;
     for (int i = 0; i < record.count(); ++i) {

@@ -8,6 +8,7 @@
 #include "RecordSet.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringEncoder>
 
 #include <memory>
@@ -40,6 +41,7 @@ public:
     std::string_view textValue(int index) const override;
     std::span<const std::uint8_t> blobValue(int index) const override;
 
+private:
     // A growable byte buffer without zero-filling; holds the texts and
     // binaries of the current row.
     class Bytes {
@@ -60,12 +62,11 @@ public:
         std::size_t m_capacity = 0;
     };
 
-private:
     struct Cell; // defined with the ODBC types in the source
 
     const Cell& cell(int index) const;
-    void describeColumns();
-    void planCells(const OdbcSessionTraits& traits);
+    void describeColumns(const QSqlRecord& record);
+    void planCells(const QSqlRecord& record, const OdbcSessionTraits& traits);
     void fetch();
     void readFixed(Cell& cell);
     void settleFixed(Cell& cell);
