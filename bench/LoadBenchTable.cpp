@@ -165,4 +165,29 @@ void ResetPeakRss()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+namespace {
+
+double milliseconds(const timeval& t)
+{
+    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+}
+
+} // namespace
+
+CpuSplit::~CpuSplit()
+{
+    rusage end{};
+    getrusage(RUSAGE_SELF, &end);
+    add("user_ms", milliseconds(end.ru_utime) - milliseconds(m_start.ru_utime));
+    add("sys_ms", milliseconds(end.ru_stime) - milliseconds(m_start.ru_stime));
+    add("page_faults", double(end.ru_minflt - m_start.ru_minflt));
+}
+
+void CpuSplit::add(const char* name, double value)
+{
+    benchmark::Counter& counter = m_state.counters[name];
+    counter.value += value;
+    counter.flags = benchmark::Counter::kAvgIterations;
+}
+
 } // namespace cv::bench

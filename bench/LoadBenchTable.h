@@ -4,7 +4,9 @@
 // that both load the same rows with the same query.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -44,5 +46,25 @@ const std::string& LoadTableSelect();
 std::size_t ProcStatusBytes(const char* key);
 // Resets VmHWM to the current resident size.
 void ResetPeakRss();
+
+// User and system time and page faults of one measured step, averaged over
+// the iterations: a load's cost in the kernel is the memory it touches, and
+// on a shared machine wall time alone misleads.
+class CpuSplit {
+public:
+    explicit CpuSplit(benchmark::State& state) : m_state(state)
+    {
+        getrusage(RUSAGE_SELF, &m_start);
+    }
+    ~CpuSplit();
+    CpuSplit(const CpuSplit&) = delete;
+    CpuSplit& operator=(const CpuSplit&) = delete;
+
+private:
+    void add(const char* name, double value);
+
+    benchmark::State& m_state;
+    rusage m_start{};
+};
 
 } // namespace cv::bench

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -35,30 +34,6 @@ bool driverMissing(benchmark::State& state)
     state.SkipWithError("the SQLite ODBC driver (libsqliteodbc) is not installed");
     return true;
 }
-
-// User and system CPU time of the process spent in the loads, reported per
-// iteration (the machine is shared: wall time alone misleads).
-class CpuTimes {
-public:
-    void start() { getrusage(RUSAGE_SELF, &m_start); }
-    void stop()
-    {
-        rusage end{};
-        getrusage(RUSAGE_SELF, &end);
-        m_user += ms(end.ru_utime) - ms(m_start.ru_utime);
-        m_system += ms(end.ru_stime) - ms(m_start.ru_stime);
-    }
-    void report(benchmark::State& state) const
-    {
-        state.counters["usr_ms"] = benchmark::Counter(m_user, benchmark::Counter::kAvgIterations);
-        state.counters["sys_ms"] = benchmark::Counter(m_system, benchmark::Counter::kAvgIterations);
-    }
-
-private:
-    static double ms(const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; }
-    rusage m_start{};
-    double m_user = 0, m_system = 0;
-};
 
 class OdbcHandle {
 public:
@@ -184,16 +159,16 @@ void BM_OdbcLoadLimit(benchmark::State& state)
     }
     std::string select = LoadTableSelect();
     BoundColumns bound;
-    CpuTimes cpu;
     for (auto _ : state) {
-        cpu.start();
-        const LimitSums sums = readAllRows(dbc.get(), bound, select);
-        cpu.stop();
+        LimitSums sums;
+        {
+            const CpuSplit split(state);
+            sums = readAllRows(dbc.get(), bound, select);
+        }
         if (sums.failed || sums.rows != state.range(0) || sums.truncated)
             state.SkipWithError("the bare loop did not read every row whole");
         benchmark::DoNotOptimize(sums);
     }
-    cpu.report(state);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -216,7 +191,6 @@ void BM_OpenSQLToTableOdbc(benchmark::State& state)
     dm.OpenSQLToTable(table, QStringLiteral("SELECT count(*) FROM t")); // connects
     std::size_t tableBytes = 0;
     std::size_t peakGrowth = 0;
-    CpuTimes cpu;
     for (auto _ : state) {
         state.PauseTiming();
         table.close(); // frees the previous load outside the measurement
@@ -224,9 +198,10 @@ void BM_OpenSQLToTableOdbc(benchmark::State& state)
         const std::size_t rssBefore = ProcStatusBytes("VmRSS:");
         state.ResumeTiming();
 
-        cpu.start();
-        dm.OpenSQLToTable(table, select);
-        cpu.stop();
+        {
+            const CpuSplit split(state);
+            dm.OpenSQLToTable(table, select);
+        }
 
         state.PauseTiming();
         if (table.recordCount() != rows)
@@ -238,7 +213,6 @@ void BM_OpenSQLToTableOdbc(benchmark::State& state)
     table.close();
     cv::data::CoreDMStage(cv::shell::StageStop);
     cv::shell::TCvApplication::destroyInstance();
-    cpu.report(state);
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["bytes_per_row"] = double(tableBytes) / double(rows);
     state.counters["peak_rss_growth_per_row"] = double(peakGrowth) / double(rows);

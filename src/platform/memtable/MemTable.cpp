@@ -174,8 +174,9 @@ void MemTable::emptyTable()
 void MemTable::dropRows()
 {
     m_store.clearRows();
-    m_rows = {};
-    m_visible = {};
+    // Assigning {} would keep the capacity: move empty vectors in instead.
+    m_rows = std::vector<std::uint32_t>();
+    m_visible = std::vector<std::uint32_t>();
     m_buffer.clear();
     m_modified = false;
     ++m_epoch;
