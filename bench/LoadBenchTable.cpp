@@ -181,6 +181,10 @@ CpuSplit::~CpuSplit()
     add("user_ms", milliseconds(end.ru_utime) - milliseconds(m_start.ru_utime));
     add("sys_ms", milliseconds(end.ru_stime) - milliseconds(m_start.ru_stime));
     add("page_faults", double(end.ru_minflt - m_start.ru_minflt));
+    // Waits (voluntary) against preemptions by other processes (involuntary):
+    // tells a slow step from a crowded machine.
+    add("waits", double(end.ru_nvcsw - m_start.ru_nvcsw));
+    add("preempted", double(end.ru_nivcsw - m_start.ru_nivcsw));
 }
 
 void CpuSplit::add(const char* name, double value)

@@ -47,9 +47,9 @@ std::size_t ProcStatusBytes(const char* key);
 // Resets VmHWM to the current resident size.
 void ResetPeakRss();
 
-// User and system time and page faults of one measured step, averaged over
-// the iterations: a load's cost in the kernel is the memory it touches, and
-// on a shared machine wall time alone misleads.
+// User and system time, page faults and context switches of one measured
+// step, averaged over the iterations: a load's cost in the kernel is the
+// memory it touches, and on a shared machine wall time alone misleads.
 class CpuSplit {
 public:
     explicit CpuSplit(benchmark::State& state) : m_state(state)
