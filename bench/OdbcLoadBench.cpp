@@ -14,8 +14,10 @@
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -142,65 +144,122 @@ LimitSums readAllRows(SQLHDBC dbc, BoundColumns& bound, std::string& select)
     return sums;
 }
 
+// The bare loop's connection to the table's file.
+class BareConnection {
+public:
+    explicit BareConnection(const LoadTable& file)
+    {
+        std::string connection = odbcConnectionString(file);
+        m_connected = SQL_SUCCEEDED(
+            SQLDriverConnect(m_dbc.get(), nullptr, reinterpret_cast<SQLCHAR*>(connection.data()),
+                             SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+    }
+    ~BareConnection()
+    {
+        if (m_connected)
+            SQLDisconnect(m_dbc.get());
+    }
+    BareConnection(const BareConnection&) = delete;
+    BareConnection& operator=(const BareConnection&) = delete;
+
+    bool connected() const { return m_connected; }
+    // One load of the table; true when every row was read whole.
+    bool load(std::int64_t rows)
+    {
+        const LimitSums sums = readAllRows(m_dbc.get(), m_bound, m_select);
+        benchmark::DoNotOptimize(sums);
+        return !sums.failed && sums.rows == rows && !sums.truncated;
+    }
+
+private:
+    // ODBC 3 is declared before the connection is allocated.
+    static SQLHANDLE odbc3(const OdbcHandle& env)
+    {
+        SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                      0);
+        return env.get();
+    }
+
+    OdbcHandle m_env{SQL_HANDLE_ENV, SQL_NULL_HANDLE};
+    OdbcHandle m_dbc{SQL_HANDLE_DBC, odbc3(m_env)};
+    bool m_connected = false;
+    std::string m_select = LoadTableSelect();
+    BoundColumns m_bound;
+};
+
+// The core data module connected through an ADO connection string for the
+// SQLite ODBC driver to the table's file.
+class ModuleConnection {
+public:
+    explicit ModuleConnection(const LoadTable& file)
+    {
+        cv::shell::TCvApplication::createInstance(); // no host: nothing is logged
+        cv::data::CoreDMStage(cv::shell::StageStart);
+        cv::data::CoreDM()->ADOConnection1().setConnectionString(
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DRIVER={%1};Database=%2;\"")
+                .arg(QLatin1String(kSqliteOdbcDriver),
+                     QString::fromStdString(file.path().string())));
+        cv::MemTable table;
+        cv::data::CoreDM()->OpenSQLToTable(table, QStringLiteral("SELECT count(*) FROM t"));
+    }
+    ~ModuleConnection()
+    {
+        cv::data::CoreDMStage(cv::shell::StageStop);
+        cv::shell::TCvApplication::destroyInstance();
+    }
+    ModuleConnection(const ModuleConnection&) = delete;
+    ModuleConnection& operator=(const ModuleConnection&) = delete;
+
+    void load(cv::MemTable& table) { cv::data::CoreDM()->OpenSQLToTable(table, m_select); }
+
+private:
+    QString m_select = QString::fromStdString(LoadTableSelect());
+};
+
 void BM_OdbcLoadLimit(benchmark::State& state)
 {
     if (driverMissing(state))
         return;
     const LoadTable file{int(state.range(0))};
-    OdbcHandle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-    SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    OdbcHandle dbc(SQL_HANDLE_DBC, env.get());
-    std::string connection = odbcConnectionString(file);
-    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc.get(), nullptr,
-                                        reinterpret_cast<SQLCHAR*>(connection.data()), SQL_NTS,
-                                        nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+    BareConnection connection(file);
+    if (!connection.connected()) {
         state.SkipWithError("cannot connect through the SQLite ODBC driver");
         return;
     }
-    std::string select = LoadTableSelect();
-    BoundColumns bound;
     for (auto _ : state) {
-        LimitSums sums;
+        bool whole = false;
         {
             const CpuSplit split(state);
-            sums = readAllRows(dbc.get(), bound, select);
+            whole = connection.load(state.range(0));
         }
-        if (sums.failed || sums.rows != state.range(0) || sums.truncated)
+        if (!whole)
             state.SkipWithError("the bare loop did not read every row whole");
-        benchmark::DoNotOptimize(sums);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The module's own path over ODBC: an ADO connection string for the SQLite
-// ODBC driver, the statement through the core data module's OpenSQLToTable.
+// The module's own path over ODBC: the statement through the core data
+// module's OpenSQLToTable.
 void BM_OpenSQLToTableOdbc(benchmark::State& state)
 {
     if (driverMissing(state))
         return;
     const auto rows = state.range(0);
     const LoadTable file{int(rows)};
-    cv::shell::TCvApplication::createInstance(); // no host: nothing is logged
-    cv::data::CoreDMStage(cv::shell::StageStart);
-    cv::data::TCoreDM& dm = *cv::data::CoreDM();
-    dm.ADOConnection1().setConnectionString(
-        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DRIVER={%1};Database=%2;\"")
-            .arg(QLatin1String(kSqliteOdbcDriver), QString::fromStdString(file.path().string())));
-    const QString select = QString::fromStdString(LoadTableSelect());
+    ModuleConnection module(file);
     cv::MemTable table;
-    dm.OpenSQLToTable(table, QStringLiteral("SELECT count(*) FROM t")); // connects
     std::size_t tableBytes = 0;
     std::size_t peakGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        table.close(); // frees the previous load outside the measurement
+        table.close(); // its memory stays for the reload, as when a list is refreshed
         ResetPeakRss();
         const std::size_t rssBefore = ProcStatusBytes("VmRSS:");
         state.ResumeTiming();
 
         {
             const CpuSplit split(state);
-            dm.OpenSQLToTable(table, select);
+            module.load(table);
         }
 
         state.PauseTiming();
@@ -211,11 +270,77 @@ void BM_OpenSQLToTableOdbc(benchmark::State& state)
         state.ResumeTiming();
     }
     table.close();
-    cv::data::CoreDMStage(cv::shell::StageStop);
-    cv::shell::TCvApplication::destroyInstance();
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["bytes_per_row"] = double(tableBytes) / double(rows);
     state.counters["peak_rss_growth_per_row"] = double(peakGrowth) / double(rows);
+}
+
+// Wall and CPU time of one step, summed over the iterations.
+struct StepTimes {
+    double wallMs = 0, cpuMs = 0;
+
+    template <class F> void add(F&& step)
+    {
+        rusage r0{}, r1{};
+        getrusage(RUSAGE_SELF, &r0);
+        const auto t0 = std::chrono::steady_clock::now();
+        step();
+        const auto t1 = std::chrono::steady_clock::now();
+        getrusage(RUSAGE_SELF, &r1);
+        wallMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        cpuMs += cpu(r1) - cpu(r0);
+    }
+
+private:
+    static double cpu(const rusage& r)
+    {
+        auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+        return ms(r.ru_utime) + ms(r.ru_stime);
+    }
+};
+
+// Both loads in one loop, taking turns which goes first, so that the load
+// of a shared machine falls on both alike: the ratio of the module's load to
+// the bare loop's, in wall time and in CPU time.
+void BM_OdbcLoadPair(benchmark::State& state)
+{
+    if (driverMissing(state))
+        return;
+    const auto rows = state.range(0);
+    const LoadTable file{int(rows)};
+    BareConnection bare(file);
+    ModuleConnection module(file);
+    cv::MemTable table;
+    StepTimes limit, load;
+    bool whole = bare.connected();
+    bool limitFirst = true;
+    for (auto _ : state) {
+        auto runLimit = [&] { limit.add([&] { whole = bare.load(rows) && whole; }); };
+        auto runLoad = [&] {
+            state.PauseTiming();
+            table.close();
+            state.ResumeTiming();
+            load.add([&] { module.load(table); });
+            whole = whole && table.recordCount() == rows;
+        };
+        if (limitFirst) {
+            runLimit();
+            runLoad();
+        } else {
+            runLoad();
+            runLimit();
+        }
+        limitFirst = !limitFirst;
+    }
+    if (!whole)
+        state.SkipWithError("a load did not read every row");
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["limit_ms"] = limit.wallMs / n;
+    state.counters["load_ms"] = load.wallMs / n;
+    state.counters["ratio"] = load.wallMs / limit.wallMs;
+    state.counters["limit_cpu_ms"] = limit.cpuMs / n;
+    state.counters["load_cpu_ms"] = load.cpuMs / n;
+    state.counters["cpu_ratio"] = load.cpuMs / limit.cpuMs;
 }
 
 } // namespace
@@ -230,3 +355,4 @@ BENCHMARK(BM_OpenSQLToTableOdbc)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_OdbcLoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(4);
