@@ -391,6 +391,11 @@ QDateTime MemTable::asDateTime(int field) const
     return cellToDateTime(checkedField(field), currentCell(field));
 }
 
+std::optional<std::int64_t> MemTable::asWallClock(int field) const
+{
+    return cellToWallClock(checkedField(field), currentCell(field));
+}
+
 bool MemTable::asBoolean(int field) const
 {
     return cellToBoolean(checkedField(field), currentCell(field));
