@@ -57,9 +57,16 @@ void printExecs(HostRuntime& runtime, const HostOptions& options, QTextStream& o
     }
 }
 
+// The entries the ring holds; a first line says how many older ones went to
+// the log file.
 void printLog(HostRuntime& runtime, QTextStream& out)
 {
-    for (const LogEntry& e : runtime.host().log().entries())
+    const HostLog& log = runtime.host().log();
+    if (log.spilled() > 0)
+        out << jsonObject({{QStringLiteral("olderEntries"), qint64(log.spilled())},
+                           {QStringLiteral("logFile"), log.spillFile()}})
+            << '\n';
+    for (const LogEntry& e : log.entries())
         out << jsonObject({{QStringLiteral("level"), e.level},
                            {QStringLiteral("app"), e.app},
                            {QStringLiteral("source"), e.source},

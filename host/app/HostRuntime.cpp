@@ -38,6 +38,7 @@ HostRuntime::HostRuntime(const HostOptions& options)
         throw Exception(
             QStringLiteral("Cannot create a temporary folder: %1").arg(m_tempDir.errorString()));
     state.config.tempPath = m_tempDir.path() + QLatin1Char('/');
+    state.log.setSpillFile(options.logFile.isEmpty() ? defaultLogPath() : options.logFile);
     state.scriptSource = [db = m_database](int number) { return scriptBody(*db, number); };
     state.xmlDocumentFactory = [] { return ComPtr<ICVXMLDocument>::adopt(createXmlDocument()); };
     state.resourceModule =
@@ -61,11 +62,25 @@ QString HostRuntime::defaultModulePath()
     return QString::fromUtf8(CV_DEFAULT_MODULE_PATH);
 }
 
-QString HostRuntime::defaultDemoPath()
+namespace {
+// The host's data folder (made when missing), or the temporary folder when
+// the system names none.
+QString dataFolder()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir.isEmpty() ? QDir::tempPath() : dir);
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/corvelian-demo.db");
+    return dir.isEmpty() ? QDir::tempPath() : dir;
+}
+} // namespace
+
+QString HostRuntime::defaultDemoPath()
+{
+    return dataFolder() + QStringLiteral("/corvelian-demo.db");
+}
+
+QString HostRuntime::defaultLogPath()
+{
+    return dataFolder() + QStringLiteral("/corvelian-host.log");
 }
 
 void HostRuntime::openDatabase(const HostOptions& options)

@@ -45,6 +45,8 @@ protected:
         if (!arguments.contains(QStringLiteral("--db")) &&
             !arguments.contains(QStringLiteral("--demo")))
             arguments << QStringLiteral("--demo") << dir.filePath(QStringLiteral("demo.db"));
+        if (!arguments.contains(QStringLiteral("--log-file")))
+            arguments << QStringLiteral("--log-file") << dir.filePath(QStringLiteral("host.log"));
         QProcess process;
         process.setProgram(QStringLiteral(CV_HOST_PATH));
         process.setArguments(QStringList{QStringLiteral("--headless")} + arguments);

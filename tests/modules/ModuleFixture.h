@@ -48,6 +48,7 @@ protected:
         host::HostOptions options;
         options.demoPath = dir.filePath(QStringLiteral("demo-%1.db").arg(++databases));
         options.user = employeeId;
+        options.logFile = dir.filePath(QStringLiteral("host.log"));
         runtime = std::make_unique<host::HostRuntime>(options);
         runtime->host().config().tempPath = dir.path() + QLatin1Char('/');
         shell::TCvApplication::createInstance();
