@@ -1,10 +1,13 @@
 #include "HeadlessRunner.h"
 
 #include "JsonLines.h"
+#include "ModalCloser.h"
 
 #include "platform/abi/Exception.h"
 
 #include <QApplication>
+
+#include <iostream>
 
 namespace cv::host {
 
@@ -79,6 +82,11 @@ void printLog(HostRuntime& runtime, QTextStream& out)
 
 int runHeadless(HostRuntime& runtime, const HostOptions& options, QTextStream& out)
 {
+    // Nobody answers a modal window here: each is closed as it shows.
+    ModalCloser closer(runtime.host().state().log, [](const QString& text) {
+        std::cerr << jsonObject({{QStringLiteral("closedModal"), text}}).toStdString() << '\n';
+    });
+    QCoreApplication::instance()->installEventFilter(&closer);
     printScripts(runtime, options, out);
     printQueries(runtime, options, out);
     if (!options.execs.empty() || options.printLog) {
