@@ -56,12 +56,13 @@ QueryResult HostDatabase::run(const QString& sql)
     return readRows(query.records());
 }
 
-QueryResult readRows(db::RecordSet& records)
+QueryResult readRows(db::RecordSet& records, qsizetype maxRows)
 {
     QueryResult result;
     for (int i = 0; i < records.columnCount(); ++i)
         result.columns.push_back(records.column(i).name);
-    for (; !records.atEnd(); records.next()) {
+    for (; !records.atEnd() && (maxRows < 0 || qsizetype(result.rows.size()) < maxRows);
+         records.next()) {
         std::vector<QVariant> row;
         row.reserve(std::size_t(records.columnCount()));
         for (int i = 0; i < records.columnCount(); ++i)

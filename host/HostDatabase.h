@@ -31,8 +31,9 @@ private:
     std::shared_ptr<db::Connection> m_connection;
 };
 
-// Every remaining row of an open result, with its column names.
-QueryResult readRows(db::RecordSet& records);
+// The remaining rows of an open result (at most maxRows of them; all when
+// maxRows is negative), with its column names.
+QueryResult readRows(db::RecordSet& records, qsizetype maxRows = -1);
 
 class HostDatabase {
 public:

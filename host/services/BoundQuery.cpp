@@ -6,14 +6,15 @@
 
 namespace cv::host {
 
-QueryResult runBoundQuery(HostDatabase& database, const QString& sql, const ParameterLookup& lookup)
+QueryResult runBoundQuery(HostDatabase& database, const QString& sql, const ParameterLookup& lookup,
+                          qsizetype maxRows)
 {
     db::Query query(&database.connection());
     query.setSql(sql);
     for (db::Parameter& p : query.parameters())
         p.setValue(lookup(p.name));
     query.open();
-    return readRows(query.records());
+    return readRows(query.records(), maxRows);
 }
 
 } // namespace cv::host

@@ -15,9 +15,10 @@ class HostDatabase;
 // The value for a parameter name; a null QVariant binds NULL.
 using ParameterLookup = std::function<QVariant(const QString& name)>;
 
-// All rows of `sql` with every :name bound through `lookup`. Throws
-// cv::Exception with the database's message.
-QueryResult runBoundQuery(HostDatabase& database, const QString& sql,
-                          const ParameterLookup& lookup);
+// The rows of `sql` with every :name bound through `lookup`: all of them, or
+// the first maxRows when it is not negative (the statement is closed without
+// fetching the rest). Throws cv::Exception with the database's message.
+QueryResult runBoundQuery(HostDatabase& database, const QString& sql, const ParameterLookup& lookup,
+                          qsizetype maxRows = -1);
 
 } // namespace cv::host

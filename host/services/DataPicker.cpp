@@ -82,8 +82,8 @@ bool DataPicker::runSearch(CvHandle owner, int script, const QString& text)
     const QVariant value1 = m_first->first();
     const QVariant value2 = m_second->first();
     auto runner = [db = m_context->database, body = definition.body, value1,
-                   value2](const QString& searchText) {
-        return runBoundQuery(*db, body, [&](const QString& name) -> QVariant {
+                   value2](const QString& searchText, int maxRows) {
+        const auto bind = [&](const QString& name) -> QVariant {
             if (name.compare(QLatin1String("SearchText"), Qt::CaseInsensitive) == 0)
                 return searchText;
             if (name.compare(QLatin1String("Value1"), Qt::CaseInsensitive) == 0)
@@ -91,7 +91,8 @@ bool DataPicker::runSearch(CvHandle owner, int script, const QString& text)
             if (name.compare(QLatin1String("Value2"), Qt::CaseInsensitive) == 0)
                 return value2;
             return {};
-        });
+        };
+        return runBoundQuery(*db, body, bind, maxRows);
     };
     SearchDialog dialog(definition, runner, QWidget::find(WId(owner)));
     dialog.setSearchText(text);
