@@ -5,6 +5,7 @@
 #include <corvelian/Protocol.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
@@ -20,9 +21,13 @@ ModalCloser::ModalCloser(HostLog& log, std::function<void(const QString&)> repor
 {
 }
 
+// ShowToParent ends a show, after the window's own show handling: a window
+// whose show opens a message box is closed from its own loop, not from the
+// message box's, where it would hide before its loop starts and the loop
+// would then wait for ever.
 bool ModalCloser::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    if (event->type() == QEvent::ShowToParent && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
         if (window->isWindow() && window->isModal())
             close(window);
@@ -56,12 +61,17 @@ QString ModalCloser::describe(const QWidget& window)
 }
 
 // The window is closed from its own modal loop: a close before the loop runs
-// would be undone by the loop's start.
+// would be undone by the loop's start. A window under another modal window
+// waits for that one to close, as a user would.
 void ModalCloser::close(QWidget* window)
 {
     QTimer::singleShot(0, window, [this, guard = QPointer<QWidget>(window)] {
         if (!guard || !guard->isVisible() || !guard->isModal())
             return;
+        if (QApplication::activeModalWidget() != guard) {
+            close(guard);
+            return;
+        }
         const QString text = describe(*guard);
         m_log.append({corvelian::LogFailure, QStringLiteral("corvelian-host"),
                       QStringLiteral("无界面宿主"), QStringLiteral("关闭模态窗口"), text});

@@ -9,7 +9,10 @@
 #include <corvelian/Protocol.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,39 @@ TEST_F(ModalCloserTest, TheParameterDialogAndTheSearchWindowAreClosedAsCancelled
     EXPECT_TRUE(closed[1].contains(QStringLiteral("SearchDialog"))) << closed[1].toStdString();
     EXPECT_TRUE(closed[1].endsWith(QStringLiteral("按取消处理.")));
     EXPECT_EQ(reported, closed);
+}
+
+// A window whose show opens a message box (a form telling the user that the
+// host refused its log): both close, the window from its own loop.
+class TellingDialog : public QDialog {
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"),
+                        QStringLiteral("主程序拒绝了调用"));
+        box.exec();
+    }
+};
+
+TEST_F(ModalCloserTest, AWindowThatTellsSomethingAsItShowsIsClosedFromItsOwnLoop)
+{
+    TellingDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("审核"));
+    bool hung = false;
+    // Not a time limit: what ends the test should the closer fail (a window
+    // hidden before its loop runs is shown again so that its close ends it).
+    QTimer::singleShot(30000, &dialog, [&] {
+        hung = true;
+        dialog.show();
+        dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_FALSE(hung);
+    const QStringList closed = closedInLog();
+    ASSERT_EQ(closed.size(), 2);
+    EXPECT_TRUE(closed[0].contains(QStringLiteral("主程序拒绝了调用"))) << closed[0].toStdString();
+    EXPECT_TRUE(closed[1].contains(QStringLiteral("审核"))) << closed[1].toStdString();
 }
 
 } // namespace
