@@ -23,7 +23,6 @@ CvStatus CV_CALL HostApplication::GetSystemInfo(ICvSystemInfo* info)
 {
     return call([&] {
         requirePointer(info);
-        m_state->failIfRefused("GetSystemInfo");
         const HostConfig& c = m_state->config;
         info->Title = allocWide(c.title);
         info->ApplicationHandle = c.applicationHandle;
@@ -138,7 +137,6 @@ CvStatus CV_CALL HostApplication::NotifyForm(const ICVFormInfo* info)
 {
     return call([&] {
         requirePointer(info);
-        m_state->failIfRefused("NotifyForm");
         m_state->formNotices.push_back(
             {info->Kind, info->Handle, info->Icon, fromWideZ(info->Caption)});
     });

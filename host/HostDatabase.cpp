@@ -72,16 +72,17 @@ QueryResult readRows(db::RecordSet& records, qsizetype maxRows)
     return result;
 }
 
-ComPtr<ICVUnknown> HostDatabase::connectionObject()
+ComPtr<ICVUnknown> HostDatabase::connectionObject(FaultInjectorPtr faults)
 {
-    return ComPtr<ICVUnknown>(static_cast<ICVConnection*>(new HostConnectionObject(m_connection)));
+    return ComPtr<ICVUnknown>(
+        static_cast<ICVConnection*>(new HostConnectionObject(m_connection, std::move(faults))));
 }
 
 void HostDatabase::install(HostState& state, const std::shared_ptr<HostDatabase>& database)
 {
     state.config.connectionString = database->connectionString();
     state.queryRunner = [database](const QString& sql) { return database->run(sql); };
-    state.connectionObject = database->connectionObject();
+    state.connectionObject = database->connectionObject(state.faults);
 }
 
 } // namespace cv::host

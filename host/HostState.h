@@ -3,6 +3,7 @@
 // references.
 #pragma once
 
+#include "FaultInjector.h"
 #include "HostConfig.h"
 #include "HostLog.h"
 
@@ -65,15 +66,9 @@ struct HostState {
     // Creates the host's XML documents; without one, creating fails.
     std::function<ComPtr<corvelian::ICVXMLDocument>()> xmlDocumentFactory;
 
-    // A host that refuses calls: answers whether the operation ("NotifyForm",
-    // "WriteLog", "GetSystemInfo") fails, given its detail (a log entry's title).
-    std::function<bool(const QString& operation, const QString& detail)> refuseCall;
-    void failIfRefused(const char* operation, const QString& detail = QString()) const
-    {
-        const QString name = QLatin1String(operation);
-        if (refuseCall && refuseCall(name, detail))
-            throw Exception(QStringLiteral("主程序拒绝了调用 %1.").arg(name));
-    }
+    // Counts every call on the host's objects and fails those a test asks
+    // to fail; shared by every object the host hands out.
+    FaultInjectorPtr faults = std::make_shared<FaultInjector>();
 
     ComPtr<corvelian::ICVUnknown> connectionObject;
     ComPtr<corvelian::ICVUnknown> secondConnection;

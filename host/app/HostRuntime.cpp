@@ -40,9 +40,12 @@ HostRuntime::HostRuntime(const HostOptions& options)
     state.config.tempPath = m_tempDir.path() + QLatin1Char('/');
     state.log.setSpillFile(options.logFile.isEmpty() ? defaultLogPath() : options.logFile);
     state.scriptSource = [db = m_database](int number) { return scriptBody(*db, number); };
-    state.xmlDocumentFactory = [] { return ComPtr<ICVXMLDocument>::adopt(createXmlDocument()); };
-    state.resourceModule =
-        ComPtr<ICVUnknown>(static_cast<ICVResourceModule*>(createStandardResourceModule().get()));
+    state.xmlDocumentFactory = [faults = state.faults] {
+        return ComPtr<ICVXMLDocument>::adopt(createXmlDocument(faults));
+    };
+    const ComPtr<HostResourceModule> resources = createStandardResourceModule();
+    resources->setFaults(state.faults);
+    state.resourceModule = ComPtr<ICVUnknown>(static_cast<ICVResourceModule*>(resources.get()));
     state.config.resourceTexts.insert(QStringLiteral("DEVRES4.3"), toolkitTranslationText());
     SystemPackage::install(state, m_database);
     loadHostSettings(m_host.config(), *m_database);
