@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -52,9 +53,18 @@ struct ProgressCall {
 struct HostState {
     HostConfig config;
     HostLog log;
-    std::vector<FormNotice> formNotices;
-    std::vector<MessageRequest> messages;
-    std::vector<ProgressCall> progress;
+    // What the module told the host, the latest kRecordsKept of each: a
+    // session that runs all day keeps a bounded record.
+    static constexpr std::size_t kRecordsKept = 256;
+    std::deque<FormNotice> formNotices;
+    std::deque<MessageRequest> messages;
+    std::deque<ProgressCall> progress;
+    template <class T> static void record(std::deque<T>& records, T entry)
+    {
+        records.push_back(std::move(entry));
+        if (records.size() > kRecordsKept)
+            records.pop_front();
+    }
 
     // Answers ShowMessage; without one the host answers 1 (OK).
     std::function<int(const MessageRequest&)> messageHandler;

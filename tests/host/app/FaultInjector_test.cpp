@@ -183,4 +183,19 @@ TEST_F(FaultInjectorTest, ARuleFailsCallsByOperationAndDetail)
     EXPECT_TRUE(faults().failed().isEmpty()) << "no call failed by position";
 }
 
+// Not the injector, but the same host as a module sees it: what the module
+// tells the host is kept to the latest entries over a long session.
+TEST_F(FaultInjectorTest, TheHostKeepsTheLatestFormNoticesOnly)
+{
+    const auto kept = HostState::kRecordsKept;
+    for (std::size_t i = 0; i < kept + 10; ++i) {
+        const ICVFormInfo info{FormShown, CvHandle(i + 1), 0, u"窗体"};
+        ASSERT_EQ(app->NotifyForm(&info), CV_OK);
+    }
+    const auto& notices = runtime->host().state().formNotices;
+    ASSERT_EQ(notices.size(), kept);
+    EXPECT_EQ(notices.front().handle, CvHandle(11));
+    EXPECT_EQ(notices.back().handle, CvHandle(kept + 10));
+}
+
 } // namespace
