@@ -23,7 +23,6 @@ CvStatus CV_CALL HostApplication::GetSystemInfo(ICvSystemInfo* info)
 {
     return call([&] {
         requirePointer(info);
-        m_state->failIfRefused("GetSystemInfo");
         const HostConfig& c = m_state->config;
         info->Title = allocWide(c.title);
         info->ApplicationHandle = c.applicationHandle;
@@ -138,16 +137,15 @@ CvStatus CV_CALL HostApplication::NotifyForm(const ICVFormInfo* info)
 {
     return call([&] {
         requirePointer(info);
-        m_state->failIfRefused("NotifyForm");
-        m_state->formNotices.push_back(
-            {info->Kind, info->Handle, info->Icon, fromWideZ(info->Caption)});
+        HostState::record(m_state->formNotices,
+                          {info->Kind, info->Handle, info->Icon, fromWideZ(info->Caption)});
     });
 }
 
 CvStatus CV_CALL HostApplication::ShowProgress(std::int32_t, const char16_t* text,
                                                std::int32_t kind)
 {
-    return call([&] { m_state->progress.push_back({fromWideZ(text), kind}); });
+    return call([&] { HostState::record(m_state->progress, {fromWideZ(text), kind}); });
 }
 
 CvStatus CV_CALL HostApplication::ShowMessage(const ICVMsgInfo* info, std::int32_t* result)
@@ -158,7 +156,7 @@ CvStatus CV_CALL HostApplication::ShowMessage(const ICVMsgInfo* info, std::int32
         MessageRequest request{
             info->Owner,          info->Value1, info->Flags, info->Value2, fromWideZ(info->Caption),
             fromWideZ(info->Text)};
-        m_state->messages.push_back(request);
+        HostState::record(m_state->messages, request);
         *result = m_state->messageHandler ? m_state->messageHandler(request) : 1;
     });
 }

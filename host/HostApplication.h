@@ -12,7 +12,7 @@ namespace cv::host {
 class HostApplication : public HostObject<corvelian::ICvApplication> {
 public:
     explicit HostApplication(std::shared_ptr<HostState> state)
-        : HostObject(QString(), 0.0), m_state(std::move(state))
+        : HostObject(QString(), 0.0, state->faults), m_state(std::move(state))
     {
     }
 

@@ -67,12 +67,13 @@ QueryResult HostDatabase::run(const QString& sql)
     return readRows(query.records());
 }
 
-QueryResult readRows(db::RecordSet& records)
+QueryResult readRows(db::RecordSet& records, qsizetype maxRows)
 {
     QueryResult result;
     for (int i = 0; i < records.columnCount(); ++i)
         result.columns.push_back(records.column(i).name);
-    for (; !records.atEnd(); records.next()) {
+    for (; !records.atEnd() && (maxRows < 0 || qsizetype(result.rows.size()) < maxRows);
+         records.next()) {
         std::vector<QVariant> row;
         row.reserve(std::size_t(records.columnCount()));
         for (int i = 0; i < records.columnCount(); ++i)
@@ -82,16 +83,17 @@ QueryResult readRows(db::RecordSet& records)
     return result;
 }
 
-ComPtr<ICVUnknown> HostDatabase::connectionObject()
+ComPtr<ICVUnknown> HostDatabase::connectionObject(FaultInjectorPtr faults)
 {
-    return ComPtr<ICVUnknown>(static_cast<ICVConnection*>(new HostConnectionObject(m_connection)));
+    return ComPtr<ICVUnknown>(
+        static_cast<ICVConnection*>(new HostConnectionObject(m_connection, std::move(faults))));
 }
 
 void HostDatabase::install(HostState& state, const std::shared_ptr<HostDatabase>& database)
 {
     state.config.connectionString = database->connectionString();
     state.queryRunner = [database](const QString& sql) { return database->run(sql); };
-    state.connectionObject = database->connectionObject();
+    state.connectionObject = database->connectionObject(state.faults);
 }
 
 } // namespace cv::host

@@ -15,8 +15,9 @@ namespace cv::host {
 // A host connection as a module sees it (ICVConnection).
 class HostConnectionObject : public HostObject<corvelian::ICVConnection> {
 public:
-    explicit HostConnectionObject(std::shared_ptr<db::Connection> connection)
-        : HostObject(QStringLiteral("Connection"), 1.0), m_connection(std::move(connection))
+    HostConnectionObject(std::shared_ptr<db::Connection> connection, FaultInjectorPtr faults)
+        : HostObject(QStringLiteral("Connection"), 1.0, std::move(faults)),
+          m_connection(std::move(connection))
     {
     }
 
@@ -31,8 +32,9 @@ private:
     std::shared_ptr<db::Connection> m_connection;
 };
 
-// Every remaining row of an open result, with its column names.
-QueryResult readRows(db::RecordSet& records);
+// The remaining rows of an open result (at most maxRows of them; all when
+// maxRows is negative), with its column names.
+QueryResult readRows(db::RecordSet& records, qsizetype maxRows = -1);
 
 class HostDatabase {
 public:
@@ -49,8 +51,9 @@ public:
 
     // All rows of a statement on the host's connection.
     QueryResult run(const QString& sql);
-    // A new connection object sharing this connection.
-    ComPtr<corvelian::ICVUnknown> connectionObject();
+    // A new connection object sharing this connection, counting its calls on
+    // `faults`.
+    ComPtr<corvelian::ICVUnknown> connectionObject(FaultInjectorPtr faults = nullptr);
 
     // Makes this the host's database: its query tables run here, the
     // connection string and shared connection object are this one's.

@@ -1,9 +1,14 @@
-// The host's log: every entry a module writes, in order.
+// The host's log: the latest entries a module and the host wrote, in order,
+// as a bounded ring. A long session cannot make it grow without bound: once
+// the ring is full its oldest entries move to the spill file (rotated to
+// "<file>.1" past its size limit) or, without one, are dropped.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
-#include <vector>
+#include <cstddef>
+#include <deque>
 
 namespace cv::host {
 
@@ -17,12 +22,40 @@ struct LogEntry {
 
 class HostLog {
 public:
-    void append(LogEntry entry) { m_entries.push_back(std::move(entry)); }
-    const std::vector<LogEntry>& entries() const { return m_entries; }
-    void clear() { m_entries.clear(); }
+    static constexpr std::size_t kDefaultCapacity = 5000;
+    static constexpr qint64 kDefaultFileLimit = 4 * 1024 * 1024;
+
+    explicit HostLog(std::size_t capacity = kDefaultCapacity) : m_capacity(capacity) {}
+
+    void append(LogEntry entry);
+    // The entries the ring holds, oldest first.
+    const std::deque<LogEntry>& entries() const { return m_entries; }
+    void clear()
+    {
+        m_entries.clear();
+        m_times.clear();
+    }
+
+    // At least one entry is always kept.
+    void setCapacity(std::size_t capacity);
+    std::size_t capacity() const { return m_capacity; }
+    // Where older entries go, one JSON object a line; an empty path drops them.
+    // A file past `limit` bytes becomes "<path>.1" (replacing an older one).
+    void setSpillFile(const QString& path, qint64 limit = kDefaultFileLimit);
+    const QString& spillFile() const { return m_spillFile; }
+    // How many entries left the ring since the start (written or dropped).
+    std::size_t spilled() const { return m_spilled; }
 
 private:
-    std::vector<LogEntry> m_entries;
+    void spillOldest(std::size_t count);
+    void rotateIfFull();
+
+    std::deque<LogEntry> m_entries;
+    std::deque<QDateTime> m_times; // when each entry was appended (UTC), for the file
+    std::size_t m_capacity;
+    QString m_spillFile;
+    qint64 m_fileLimit = kDefaultFileLimit;
+    std::size_t m_spilled = 0;
 };
 
 } // namespace cv::host

@@ -97,7 +97,7 @@ void HostQueryTable::handOutField(int column, ICVField** field)
         throw Exception(QStringLiteral("数据集没有当前记录."));
     const auto& row = m_result.rows[m_row];
     const QVariant value = column < int(row.size()) ? row[std::size_t(column)] : QVariant();
-    auto* object = new HostField(m_result.columns.value(column), value);
+    auto* object = new HostField(m_result.columns.value(column), value, faults());
     object->AddRef();
     *field = object;
 }

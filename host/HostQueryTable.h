@@ -12,8 +12,8 @@ namespace cv::host {
 // text and as 0; dates read as "yyyy-MM-dd[ HH:mm:ss]".
 class HostField : public HostObject<corvelian::ICVField> {
 public:
-    HostField(QString name, QVariant value)
-        : HostObject(std::move(name), 1.0), m_value(std::move(value))
+    HostField(QString name, QVariant value, FaultInjectorPtr faults)
+        : HostObject(std::move(name), 1.0, std::move(faults)), m_value(std::move(value))
     {
     }
 
@@ -31,7 +31,7 @@ private:
 class HostQueryTable : public HostObject<corvelian::ICVQueryTable> {
 public:
     explicit HostQueryTable(std::shared_ptr<HostState> state)
-        : HostObject(QStringLiteral("QueryTable"), 1.0), m_state(std::move(state))
+        : HostObject(QStringLiteral("QueryTable"), 1.0, state->faults), m_state(std::move(state))
     {
     }
 

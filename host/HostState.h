@@ -3,6 +3,7 @@
 // references.
 #pragma once
 
+#include "FaultInjector.h"
 #include "HostConfig.h"
 #include "HostLog.h"
 
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -51,9 +53,18 @@ struct ProgressCall {
 struct HostState {
     HostConfig config;
     HostLog log;
-    std::vector<FormNotice> formNotices;
-    std::vector<MessageRequest> messages;
-    std::vector<ProgressCall> progress;
+    // What the module told the host, the latest kRecordsKept of each: a
+    // session that runs all day keeps a bounded record.
+    static constexpr std::size_t kRecordsKept = 256;
+    std::deque<FormNotice> formNotices;
+    std::deque<MessageRequest> messages;
+    std::deque<ProgressCall> progress;
+    template <class T> static void record(std::deque<T>& records, T entry)
+    {
+        records.push_back(std::move(entry));
+        if (records.size() > kRecordsKept)
+            records.pop_front();
+    }
 
     // Answers ShowMessage; without one the host answers 1 (OK).
     std::function<int(const MessageRequest&)> messageHandler;
@@ -65,15 +76,9 @@ struct HostState {
     // Creates the host's XML documents; without one, creating fails.
     std::function<ComPtr<corvelian::ICVXMLDocument>()> xmlDocumentFactory;
 
-    // A host that refuses calls: answers whether the operation ("NotifyForm",
-    // "WriteLog", "GetSystemInfo") fails, given its detail (a log entry's title).
-    std::function<bool(const QString& operation, const QString& detail)> refuseCall;
-    void failIfRefused(const char* operation, const QString& detail = QString()) const
-    {
-        const QString name = QLatin1String(operation);
-        if (refuseCall && refuseCall(name, detail))
-            throw Exception(QStringLiteral("主程序拒绝了调用 %1.").arg(name));
-    }
+    // Counts every call on the host's objects and fails those a test asks
+    // to fail; shared by every object the host hands out.
+    FaultInjectorPtr faults = std::make_shared<FaultInjector>();
 
     ComPtr<corvelian::ICVUnknown> connectionObject;
     ComPtr<corvelian::ICVUnknown> secondConnection;

@@ -171,8 +171,7 @@ CvStatus CV_CALL SystemLibrary::WriteLog(std::int32_t level, const char16_t* app
                                          const char16_t* source, const char16_t* title,
                                          const char16_t* text)
 {
-    return call([&] {
-        m_state->failIfRefused("WriteLog", fromWideZ(title));
+    return callWithDetail(fromWideZ(title), [&] {
         m_state->log.append(
             {level, fromWideZ(appName), fromWideZ(source), fromWideZ(title), fromWideZ(text)});
     });
@@ -183,6 +182,8 @@ std::int32_t CV_CALL SystemLibrary::GetSetting(const char16_t* name, CvBStr* val
     if (!value)
         return 0;
     *value = nullptr;
+    if (callFails())
+        return 0;
     try {
         const QString key = fromWideZ(name);
         if (!m_state->config.settings.contains(key))

@@ -13,7 +13,7 @@ namespace cv::host {
 class SystemLibrary : public HostObject<corvelian::ICVLibrary3> {
 public:
     explicit SystemLibrary(std::shared_ptr<HostState> state)
-        : HostObject(QStringLiteral("Cv.Library"), 0.0), m_state(std::move(state))
+        : HostObject(QStringLiteral("Cv.Library"), 0.0, state->faults), m_state(std::move(state))
     {
     }
 

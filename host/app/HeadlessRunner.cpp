@@ -1,10 +1,13 @@
 #include "HeadlessRunner.h"
 
 #include "JsonLines.h"
+#include "ModalCloser.h"
 
 #include "platform/abi/Exception.h"
 
 #include <QApplication>
+
+#include <iostream>
 
 namespace cv::host {
 
@@ -57,9 +60,16 @@ void printExecs(HostRuntime& runtime, const HostOptions& options, QTextStream& o
     }
 }
 
+// The entries the ring holds; a first line says how many older ones went to
+// the log file.
 void printLog(HostRuntime& runtime, QTextStream& out)
 {
-    for (const LogEntry& e : runtime.host().log().entries())
+    const HostLog& log = runtime.host().log();
+    if (log.spilled() > 0)
+        out << jsonObject({{QStringLiteral("olderEntries"), qint64(log.spilled())},
+                           {QStringLiteral("logFile"), log.spillFile()}})
+            << '\n';
+    for (const LogEntry& e : log.entries())
         out << jsonObject({{QStringLiteral("level"), e.level},
                            {QStringLiteral("app"), e.app},
                            {QStringLiteral("source"), e.source},
@@ -72,6 +82,11 @@ void printLog(HostRuntime& runtime, QTextStream& out)
 
 int runHeadless(HostRuntime& runtime, const HostOptions& options, QTextStream& out)
 {
+    // Nobody answers a modal window here: each is closed as it shows.
+    ModalCloser closer(runtime.host().state().log, [](const QString& text) {
+        std::cerr << jsonObject({{QStringLiteral("closedModal"), text}}).toStdString() << '\n';
+    });
+    QCoreApplication::instance()->installEventFilter(&closer);
     printScripts(runtime, options, out);
     printQueries(runtime, options, out);
     if (!options.execs.empty() || options.printLog) {

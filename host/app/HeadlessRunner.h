@@ -9,6 +9,7 @@
 
 namespace cv::host {
 
+// Modal windows that open meanwhile are closed at once (see ModalCloser).
 // Returns the process exit code: 0 unless the module could not be loaded.
 int runHeadless(HostRuntime& runtime, const HostOptions& options, QTextStream& out);
 

@@ -31,7 +31,9 @@ QString hostUsage()
         "  --headless            no windows; run --exec requests and print JSON\n"
         "  --exec CODE[:PARAM[:TEXT]]  an Execute request (repeatable); \\n in TEXT is a\n"
         "                        line break (1:0:vaa01=12\\nvaa07=34\\nacf01=2)\n"
-        "  --log                 print the host log at the end\n"
+        "  --log                 print the host log at the end (the entries it holds)\n"
+        "  --log-file PATH       where the log's older entries go (default: in the\n"
+        "                        host's data folder)\n"
         "  --script N            print host script N\n"
         "  --sql TEXT            print the rows of a query on the host's connection\n"
         "  --screenshot DIR      open each command and save a PNG of the main window\n");
@@ -83,6 +85,8 @@ HostOptions parseHostOptions(const QStringList& arguments)
             options.execs.push_back(parseExecRequest(value()));
         else if (name == QLatin1String("--log"))
             options.printLog = true;
+        else if (name == QLatin1String("--log-file"))
+            options.logFile = value();
         else if (name == QLatin1String("--script"))
             options.scripts.push_back(toInt(value(), name));
         else if (name == QLatin1String("--sql"))

@@ -25,6 +25,7 @@ struct HostOptions {
     bool headless = false;
     std::vector<ExecRequest> execs;
     bool printLog = false;
+    QString logFile;          // --log-file: where the log's older entries go
     std::vector<int> scripts; // --script
     QStringList sqls;         // --sql
     QString screenshotDir;

@@ -38,10 +38,14 @@ HostRuntime::HostRuntime(const HostOptions& options)
         throw Exception(
             QStringLiteral("Cannot create a temporary folder: %1").arg(m_tempDir.errorString()));
     state.config.tempPath = m_tempDir.path() + QLatin1Char('/');
+    state.log.setSpillFile(options.logFile.isEmpty() ? defaultLogPath() : options.logFile);
     state.scriptSource = [db = m_database](int number) { return scriptBody(*db, number); };
-    state.xmlDocumentFactory = [] { return ComPtr<ICVXMLDocument>::adopt(createXmlDocument()); };
-    state.resourceModule =
-        ComPtr<ICVUnknown>(static_cast<ICVResourceModule*>(createStandardResourceModule().get()));
+    state.xmlDocumentFactory = [faults = state.faults] {
+        return ComPtr<ICVXMLDocument>::adopt(createXmlDocument(faults));
+    };
+    const ComPtr<HostResourceModule> resources = createStandardResourceModule();
+    resources->setFaults(state.faults);
+    state.resourceModule = ComPtr<ICVUnknown>(static_cast<ICVResourceModule*>(resources.get()));
     state.config.resourceTexts.insert(QStringLiteral("DEVRES4.3"), toolkitTranslationText());
     SystemPackage::install(state, m_database);
     loadHostSettings(m_host.config(), *m_database);
@@ -61,11 +65,25 @@ QString HostRuntime::defaultModulePath()
     return QString::fromUtf8(CV_DEFAULT_MODULE_PATH);
 }
 
-QString HostRuntime::defaultDemoPath()
+namespace {
+// The host's data folder (made when missing), or the temporary folder when
+// the system names none.
+QString dataFolder()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir.isEmpty() ? QDir::tempPath() : dir);
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/corvelian-demo.db");
+    return dir.isEmpty() ? QDir::tempPath() : dir;
+}
+} // namespace
+
+QString HostRuntime::defaultDemoPath()
+{
+    return dataFolder() + QStringLiteral("/corvelian-demo.db");
+}
+
+QString HostRuntime::defaultLogPath()
+{
+    return dataFolder() + QStringLiteral("/corvelian-host.log");
 }
 
 void HostRuntime::openDatabase(const HostOptions& options)

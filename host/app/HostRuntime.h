@@ -55,6 +55,8 @@ public:
 
     static QString defaultModulePath();
     static QString defaultDemoPath();
+    // Where the log's older entries go unless the options name a file.
+    static QString defaultLogPath();
 
 private:
     void openDatabase(const HostOptions& options);

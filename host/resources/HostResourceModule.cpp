@@ -32,7 +32,9 @@ CvStatus CV_CALL HostResourceModule::FindResource(const char16_t* name, const ch
                                                   std::uint32_t* size)
 {
     bool found = false;
+    const std::source_location where = std::source_location::current();
     const CvStatus status = guardUnrecorded([&] {
+        enterHostCall(m_faults, where);
         requirePointer(size);
         *size = 0;
         const auto it = m_resources.constFind(key(fromWideZ(name), fromWideZ(type)));

@@ -2,6 +2,8 @@
 // regard to case as the host's resource names are.
 #pragma once
 
+#include "host/FaultInjector.h"
+
 #include "platform/abi/ComObject.h"
 
 #include <corvelian/Interfaces.h>
@@ -17,6 +19,8 @@ public:
     // Replaces any resource of the same name and type.
     void add(const QString& name, const QString& type, const QByteArray& bytes);
     bool contains(const QString& name, const QString& type) const;
+    // Counts the module's calls on `faults` from now on.
+    void setFaults(FaultInjectorPtr faults) { m_faults = std::move(faults); }
 
     corvelian::CvStatus CV_CALL FindResource(const char16_t* name, const char16_t* type,
                                              std::uint8_t* buffer, std::uint32_t capacity,
@@ -29,6 +33,7 @@ private:
     static QString key(const QString& name, const QString& type);
 
     QMap<QString, QByteArray> m_resources;
+    FaultInjectorPtr m_faults;
 };
 
 } // namespace cv::host

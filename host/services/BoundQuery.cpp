@@ -6,7 +6,8 @@
 
 namespace cv::host {
 
-QueryResult runBoundQuery(HostDatabase& database, const QString& sql, const ParameterLookup& lookup)
+QueryResult runBoundQuery(HostDatabase& database, const QString& sql, const ParameterLookup& lookup,
+                          qsizetype maxRows)
 {
     db::Query query(&database.connection());
     query.setReadOnly(true);
@@ -14,7 +15,7 @@ QueryResult runBoundQuery(HostDatabase& database, const QString& sql, const Para
     for (db::Parameter& p : query.parameters())
         p.setValue(lookup(p.name));
     query.open();
-    return readRows(query.records());
+    return readRows(query.records(), maxRows);
 }
 
 } // namespace cv::host

@@ -23,14 +23,17 @@ template <class I> void handOut(const ComPtr<I>& object, I** out)
 } // namespace
 
 DataPicker::DataPicker(std::shared_ptr<ServiceContext> context)
-    : m_context(std::move(context)), m_first(new ValueList), m_second(new ValueList),
-      m_record(new PickedRecord)
+    : m_context(std::move(context)), m_first(new ValueList(m_context->faults)),
+      m_second(new ValueList(m_context->faults)), m_record(new PickedRecord(m_context->faults))
 {
 }
 
-template <class F> CvStatus DataPicker::call(F&& body)
+template <class F> CvStatus DataPicker::call(F&& body, const std::source_location& where)
 {
-    return guardHostCall(m_lastError, std::forward<F>(body));
+    return guardHostCall(m_lastError, [&] {
+        enterHostCall(m_context->faults, where);
+        body();
+    });
 }
 
 CvStatus CV_CALL DataPicker::GetRecord(ICVDataRecord** record)
@@ -77,13 +80,13 @@ bool DataPicker::runSearch(CvHandle owner, int script, const QString& text)
 {
     m_lastScript = script;
     m_context->lastSearch = {script, text, m_first->values(), m_second->values()};
-    m_record = ComPtr<PickedRecord>(new PickedRecord);
+    m_record = ComPtr<PickedRecord>(new PickedRecord(m_context->faults));
     const SearchDefinition definition = SearchDefinition::load(*m_context->database, script);
     const QVariant value1 = m_first->first();
     const QVariant value2 = m_second->first();
     auto runner = [db = m_context->database, body = definition.body, value1,
-                   value2](const QString& searchText) {
-        return runBoundQuery(*db, body, [&](const QString& name) -> QVariant {
+                   value2](const QString& searchText, int maxRows) {
+        const auto bind = [&](const QString& name) -> QVariant {
             if (name.compare(QLatin1String("SearchText"), Qt::CaseInsensitive) == 0)
                 return searchText;
             if (name.compare(QLatin1String("Value1"), Qt::CaseInsensitive) == 0)
@@ -91,7 +94,8 @@ bool DataPicker::runSearch(CvHandle owner, int script, const QString& text)
             if (name.compare(QLatin1String("Value2"), Qt::CaseInsensitive) == 0)
                 return value2;
             return {};
-        });
+        };
+        return runBoundQuery(*db, body, bind, maxRows);
     };
     SearchDialog dialog(definition, runner, QWidget::find(WId(owner)));
     dialog.setSearchText(text);
@@ -99,7 +103,8 @@ bool DataPicker::runSearch(CvHandle owner, int script, const QString& text)
         throw Exception(dialog.errorText());
     if (choose(dialog) != QDialog::Accepted || dialog.currentRow() < 0)
         return false;
-    m_record = ComPtr<PickedRecord>(new PickedRecord(dialog.columns(), dialog.currentValues()));
+    m_record = ComPtr<PickedRecord>(
+        new PickedRecord(dialog.columns(), dialog.currentValues(), m_context->faults));
     return true;
 }
 

@@ -43,7 +43,9 @@ protected:
     ~DataPicker() override = default;
 
 private:
-    template <class F> corvelian::CvStatus call(F&& body);
+    template <class F>
+    corvelian::CvStatus call(F&& body,
+                             const std::source_location& where = std::source_location::current());
     bool runSearch(corvelian::CvHandle owner, int script, const QString& text);
     int choose(SearchDialog& dialog);
 

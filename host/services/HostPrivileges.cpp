@@ -27,16 +27,21 @@ bool commandGrantedTo(HostDatabase& database, int employee, int command, const Q
     return !rows.rows.empty();
 }
 
-std::int32_t HostPrivileges::exists(const QString& sql, const QVariant& value)
+std::int32_t HostPrivileges::exists(const QString& sql, const QVariant& value,
+                                    const std::source_location& where)
 {
     bool found = false;
-    call([&] {
-        const QVariant user = m_context->userId ? m_context->userId() : 0;
-        const QueryResult rows = runBoundQuery(*m_context->database, sql, [&](const QString& name) {
-            return name.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0 ? user : value;
-        });
-        found = !rows.rows.empty();
-    });
+    call(
+        [&] {
+            const QVariant user = m_context->userId ? m_context->userId() : 0;
+            const QueryResult rows =
+                runBoundQuery(*m_context->database, sql, [&](const QString& name) {
+                    return name.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0 ? user
+                                                                                         : value;
+                });
+            found = !rows.rows.empty();
+        },
+        where);
     return found ? 1 : 0;
 }
 

@@ -23,7 +23,8 @@ bool commandGrantedTo(HostDatabase& database, int employee, int command,
 class HostPrivileges : public HostObject<corvelian::ICVPrivileges> {
 public:
     explicit HostPrivileges(std::shared_ptr<ServiceContext> context)
-        : HostObject(QStringLiteral("ICVPrivileges"), 1.0), m_context(std::move(context))
+        : HostObject(QStringLiteral("ICVPrivileges"), 1.0, context->faults),
+          m_context(std::move(context))
     {
     }
 
@@ -38,7 +39,9 @@ protected:
 private:
     // 1 when the statement returns a row; 0 also when it fails (the reason is
     // kept as last error): a privilege that cannot be read is not granted.
-    std::int32_t exists(const QString& sql, const QVariant& value);
+    // The call is counted as the operation at `where`.
+    std::int32_t exists(const QString& sql, const QVariant& value,
+                        const std::source_location& where = std::source_location::current());
 
     std::shared_ptr<ServiceContext> m_context;
 };

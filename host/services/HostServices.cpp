@@ -34,9 +34,13 @@ void loadPrivilegeTrace(HostConfig& config, HostDatabase& database)
 template <class T, class I>
 ComPtr<ServicePackage> packageOf(const QString& name, std::shared_ptr<ServiceContext> context)
 {
-    return ComPtr<ServicePackage>(new ServicePackage(name, [context](int, const QString&) {
-        return ComPtr<ICVUnknown>(static_cast<I*>(new T(context)));
-    }));
+    const FaultInjectorPtr faults = context->faults;
+    return ComPtr<ServicePackage>(new ServicePackage(
+        name,
+        [context](int, const QString&) {
+            return ComPtr<ICVUnknown>(static_cast<I*>(new T(context)));
+        },
+        faults));
 }
 
 } // namespace
@@ -50,6 +54,7 @@ HostServices installHostServices(HostState& state, std::shared_ptr<HostDatabase>
     context.userId = [&state] { return state.config.userId; };
     context.setting = [&state](const QString& name) { return state.config.settings.value(name); };
     context.fontName = state.config.fontName;
+    context.faults = state.faults;
     loadPrivilegeTrace(state.config, *database);
 
     services.dataPicker =
@@ -59,10 +64,13 @@ HostServices installHostServices(HostState& state, std::shared_ptr<HostDatabase>
     services.privileges =
         packageOf<HostPrivileges, ICVPrivileges>(QStringLiteral("ICVPrivileges"), services.context);
     const QString font = context.fontName;
-    services.printPreview = ComPtr<ServicePackage>(
-        new ServicePackage(QStringLiteral("ICVPrintPreview"), [font](int, const QString&) {
-            return ComPtr<ICVUnknown>(static_cast<ICVPrintPreview*>(new ReportPreviewWindow(font)));
-        }));
+    services.printPreview = ComPtr<ServicePackage>(new ServicePackage(
+        QStringLiteral("ICVPrintPreview"),
+        [font, faults = state.faults](int, const QString&) {
+            return ComPtr<ICVUnknown>(
+                static_cast<ICVPrintPreview*>(new ReportPreviewWindow(font, faults)));
+        },
+        state.faults));
 
     state.interfacePackages.insert(QStringLiteral("ICVDataPicker"),
                                    ComPtr<ICVExtention>(services.dataPicker.get()));

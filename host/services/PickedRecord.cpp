@@ -13,13 +13,15 @@ using namespace corvelian;
 
 CvStatus CV_CALL PickedRecord::FindField(const char16_t* name, ICVField** field)
 {
+    const std::source_location where = std::source_location::current();
     return guardUnrecorded([&] {
+        enterHostCall(m_faults, where);
         requirePointer(field);
         *field = nullptr;
         const QString wanted = fromWideZ(name);
         for (qsizetype i = 0; i < m_names.size() && std::size_t(i) < m_values.size(); ++i) {
             if (m_names.at(i).compare(wanted, Qt::CaseInsensitive) == 0) {
-                *field = new PickedField(m_names.at(i), m_values[std::size_t(i)]);
+                *field = new PickedField(m_names.at(i), m_values[std::size_t(i)], m_faults);
                 (*field)->AddRef();
                 return;
             }

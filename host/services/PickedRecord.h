@@ -2,6 +2,8 @@
 // compared without regard to case as the hospital database's column names are.
 #pragma once
 
+#include "host/FaultInjector.h"
+
 #include "platform/abi/ComObject.h"
 
 #include <QStringList>
@@ -13,9 +15,10 @@ namespace cv::host {
 
 class PickedRecord : public ComObject<corvelian::ICVDataRecord> {
 public:
-    PickedRecord() = default;
-    PickedRecord(QStringList names, std::vector<QVariant> values)
-        : m_names(std::move(names)), m_values(std::move(values))
+    // A record without fields; calls are counted on `faults` (none when null).
+    explicit PickedRecord(FaultInjectorPtr faults) : m_faults(std::move(faults)) {}
+    PickedRecord(QStringList names, std::vector<QVariant> values, FaultInjectorPtr faults)
+        : m_names(std::move(names)), m_values(std::move(values)), m_faults(std::move(faults))
     {
     }
 
@@ -31,6 +34,7 @@ protected:
 private:
     QStringList m_names;
     std::vector<QVariant> m_values;
+    FaultInjectorPtr m_faults;
 };
 
 } // namespace cv::host

@@ -42,7 +42,8 @@ QString argumentOf(const QString& command, QLatin1String word)
 } // namespace
 
 PrintProgram::PrintProgram(std::shared_ptr<ServiceContext> context)
-    : HostObject(QStringLiteral("Cv.Print"), kVersion), m_context(std::move(context))
+    : HostObject(QStringLiteral("Cv.Print"), kVersion, context->faults),
+      m_context(std::move(context))
 {
 }
 

@@ -9,8 +9,8 @@ namespace cv::host {
 
 using namespace corvelian;
 
-ReportPreviewWindow::ReportPreviewWindow(const QString& fontName)
-    : HostObject(QStringLiteral("ICVPrintPreview"), 2.0),
+ReportPreviewWindow::ReportPreviewWindow(const QString& fontName, FaultInjectorPtr faults)
+    : HostObject(QStringLiteral("ICVPrintPreview"), 2.0, std::move(faults)),
       m_widget(new ReportPreviewWidget(fontName))
 {
 }
@@ -27,10 +27,11 @@ void* ReportPreviewWindow::findInterface(const CvGuid& iid)
     return HostObject::findInterface(iid);
 }
 
-template <class F> std::int32_t ReportPreviewWindow::plain(F&& body)
+template <class F>
+std::int32_t ReportPreviewWindow::plain(F&& body, const std::source_location& where)
 {
     std::int32_t answer = 0;
-    const CvStatus status = call([&] { answer = body(); });
+    const CvStatus status = call([&] { answer = body(); }, where);
     return CvSucceeded(status) ? answer : 0;
 }
 

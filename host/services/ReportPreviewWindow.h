@@ -22,7 +22,7 @@ namespace cv::host {
 
 class ReportPreviewWindow : public HostObject<corvelian::ICVPrintPreview> {
 public:
-    explicit ReportPreviewWindow(const QString& fontName);
+    ReportPreviewWindow(const QString& fontName, FaultInjectorPtr faults);
 
     // Null once the widget the preview lived in has destroyed it.
     ReportPreviewWidget* widget() const { return m_widget; }
@@ -38,7 +38,9 @@ protected:
     void* findInterface(const corvelian::CvGuid& iid) override;
 
 private:
-    template <class F> std::int32_t plain(F&& body);
+    template <class F>
+    std::int32_t plain(F&& body,
+                       const std::source_location& where = std::source_location::current());
     ReportPreviewWidget& requireWidget();
 
     QPointer<ReportPreviewWidget> m_widget;

@@ -4,11 +4,13 @@
 
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -43,6 +45,9 @@ SearchDialog::SearchDialog(SearchDefinition definition, Runner runner, QWidget* 
     setObjectName(QStringLiteral("SearchDialog"));
     setWindowTitle(QStringLiteral("检索 - %1").arg(m_definition.name));
     resize(640, 420);
+    m_typing.setSingleShot(true);
+    m_typing.setInterval(kTypingPauseMs);
+    connect(&m_typing, &QTimer::timeout, this, [this] { refresh(); });
     buildLayout();
 }
 
@@ -62,6 +67,14 @@ void SearchDialog::buildLayout()
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_more = new QPushButton(QStringLiteral("更多"), this);
+    m_more->setObjectName(QStringLiteral("moreButton"));
+    m_more->setAccessibleName(m_more->text());
+    m_more->setAutoDefault(false);
+    m_more->hide();
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_more);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -71,9 +84,18 @@ void SearchDialog::buildLayout()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
     layout->addWidget(m_grid, 1);
-    layout->addWidget(m_status);
+    layout->addLayout(statusRow);
     layout->addWidget(buttons);
-    connect(m_edit, &QLineEdit::textChanged, this, [this] { refresh(); });
+    // A new text starts again from the first page once the typing pauses.
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
+        m_rowLimit = kPageRows;
+        m_typing.start();
+    });
+    connect(m_more, &QPushButton::clicked, this, &SearchDialog::fetchMore);
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_moreRows && value > 0 && value == m_grid->verticalScrollBar()->maximum())
+            fetchMore();
+    });
     connect(m_edit, &QLineEdit::returnPressed, this, &SearchDialog::pick);
     connect(m_grid, &QAbstractItemView::activated, this, &SearchDialog::pick);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &SearchDialog::pick);
@@ -87,6 +109,8 @@ void SearchDialog::setSearchText(const QString& text)
         const QSignalBlocker blocker(m_edit);
         m_edit->setText(text);
     }
+    m_typing.stop();
+    m_rowLimit = kPageRows;
     refresh();
 }
 
@@ -99,15 +123,38 @@ QString SearchDialog::searchText() const
 // user can correct the text.
 void SearchDialog::refresh()
 {
+    m_typing.stop();
     m_errorText.clear();
     try {
-        m_result = m_runner(m_edit->text());
+        // One row beyond the limit tells whether there are more.
+        m_result = m_runner(m_edit->text(), m_rowLimit + 1);
+        m_moreRows = int(m_result.rows.size()) > m_rowLimit;
+        if (m_moreRows)
+            m_result.rows.resize(std::size_t(m_rowLimit));
     } catch (const Exception& e) {
         m_result = {};
+        m_moreRows = false;
         m_errorText = e.message();
     }
     fillModel();
     showStatus();
+}
+
+void SearchDialog::runPendingSearch()
+{
+    if (m_typing.isActive())
+        refresh();
+}
+
+void SearchDialog::fetchMore()
+{
+    runPendingSearch();
+    if (!m_moreRows)
+        return;
+    const int row = currentRow();
+    m_rowLimit += kPageRows;
+    refresh();
+    setCurrentRow(row);
 }
 
 void SearchDialog::fillModel()
@@ -142,8 +189,13 @@ void SearchDialog::fillModel()
 
 void SearchDialog::showStatus()
 {
-    m_status->setText(m_errorText.isEmpty() ? QStringLiteral("共 %1 条").arg(rowCount())
-                                            : m_errorText);
+    if (!m_errorText.isEmpty())
+        m_status->setText(m_errorText);
+    else if (m_moreRows)
+        m_status->setText(QStringLiteral("已显示前 %1 条，还有更多").arg(rowCount()));
+    else
+        m_status->setText(QStringLiteral("共 %1 条").arg(rowCount()));
+    m_more->setVisible(m_moreRows);
 }
 
 int SearchDialog::currentRow() const
@@ -170,6 +222,7 @@ std::vector<QVariant> SearchDialog::currentValues() const
 
 void SearchDialog::pick()
 {
+    runPendingSearch();
     if (currentRow() >= 0)
         accept();
 }
@@ -179,6 +232,7 @@ bool SearchDialog::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            runPendingSearch();
             setCurrentRow(std::max(0, currentRow() + (key == Qt::Key_Down ? 1 : -1)));
             return true;
         }

@@ -3,6 +3,8 @@
 // tests and headless runs.
 #pragma once
 
+#include "host/FaultInjector.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -27,6 +29,8 @@ struct ServiceContext {
     // A host setting by name; empty when the host has none.
     std::function<QString(const QString& name)> setting;
     QString fontName = QStringLiteral("WenQuanYi Micro Hei");
+    // The host's fault injector: every service object counts its calls here.
+    FaultInjectorPtr faults;
 
     // Each runs the built window instead of its exec() and answers a
     // QDialog::DialogCode.

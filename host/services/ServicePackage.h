@@ -17,8 +17,8 @@ public:
     // Builds a new object for CreateObject(flags, name).
     using Factory = std::function<ComPtr<corvelian::ICVUnknown>(int flags, const QString& name)>;
 
-    ServicePackage(QString name, Factory factory)
-        : HostObject(std::move(name), 2.0), m_factory(std::move(factory))
+    ServicePackage(QString name, Factory factory, FaultInjectorPtr faults)
+        : HostObject(std::move(name), 2.0, std::move(faults)), m_factory(std::move(factory))
     {
     }
 

@@ -10,9 +10,12 @@ namespace cv::host {
 
 using namespace corvelian;
 
-template <class F> CvStatus ValueList::call(F&& body)
+template <class F> CvStatus ValueList::call(F&& body, const std::source_location& where)
 {
-    return guardHostCall(m_lastError, std::forward<F>(body));
+    return guardHostCall(m_lastError, [&] {
+        enterHostCall(m_faults, where);
+        body();
+    });
 }
 
 QVariant& ValueList::at(std::int32_t index)
@@ -24,6 +27,8 @@ QVariant& ValueList::at(std::int32_t index)
 
 CvStatus CV_CALL ValueList::GetLastError(CvBStr* text)
 {
+    if (hostCallFails(m_faults, std::source_location::current()))
+        return CV_E_FAIL;
     return copyLastError(m_lastError, text);
 }
 

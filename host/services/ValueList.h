@@ -2,17 +2,21 @@
 // search; the search binds its first item as :Value1 or :Value2.
 #pragma once
 
+#include "host/FaultInjector.h"
+
 #include "platform/abi/ComObject.h"
 
 #include <QVariant>
 
+#include <source_location>
 #include <vector>
 
 namespace cv::host {
 
 class ValueList : public ComObject<corvelian::ICVParams> {
 public:
-    ValueList() = default;
+    // Calls are counted on `faults` (none when null).
+    explicit ValueList(FaultInjectorPtr faults) : m_faults(std::move(faults)) {}
 
     const std::vector<QVariant>& values() const { return m_values; }
     // The first item, or null when the list is empty.
@@ -31,10 +35,13 @@ protected:
     ~ValueList() override = default;
 
 private:
-    template <class F> corvelian::CvStatus call(F&& body);
+    template <class F>
+    corvelian::CvStatus call(F&& body,
+                             const std::source_location& where = std::source_location::current());
     QVariant& at(std::int32_t index);
 
     std::vector<QVariant> m_values;
+    FaultInjectorPtr m_faults;
     QString m_lastError;
 };
 

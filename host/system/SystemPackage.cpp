@@ -47,16 +47,16 @@ QString answerOf(const Script& script, const std::vector<ScriptParameter>& param
 
 } // namespace
 
-SystemPackage::SystemPackage(std::shared_ptr<HostDatabase> database)
-    : HostObject(QStringLiteral("CV.System"), 1.0), m_database(std::move(database)),
-      m_today([] { return QDate::currentDate(); })
+SystemPackage::SystemPackage(std::shared_ptr<HostDatabase> database, FaultInjectorPtr faults)
+    : HostObject(QStringLiteral("CV.System"), 1.0, std::move(faults)),
+      m_database(std::move(database)), m_today([] { return QDate::currentDate(); })
 {
 }
 
 ComPtr<SystemPackage> SystemPackage::install(HostState& state,
                                              std::shared_ptr<HostDatabase> database)
 {
-    ComPtr<SystemPackage> package(new SystemPackage(std::move(database)));
+    ComPtr<SystemPackage> package(new SystemPackage(std::move(database), state.faults));
     state.packages.insert(QStringLiteral("CV.System"), ComPtr<ICVExtention>(package.get()));
     return package;
 }

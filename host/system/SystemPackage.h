@@ -30,7 +30,7 @@ public:
     // QDialog::DialogCode. Tests and the headless host answer through it.
     using DialogRunner = std::function<int(ScriptParameterDialog&)>;
 
-    explicit SystemPackage(std::shared_ptr<HostDatabase> database);
+    SystemPackage(std::shared_ptr<HostDatabase> database, FaultInjectorPtr faults);
 
     // Registers a new package as the state's "CV.System".
     static ComPtr<SystemPackage> install(HostState& state, std::shared_ptr<HostDatabase> database);

@@ -79,9 +79,13 @@ pugi::xml_node childNamed(const pugi::xml_node& parent, std::string_view name)
 
 } // namespace
 
-template <class F> CvStatus XmlDocument::guarded(F&& body) noexcept
+template <class F>
+CvStatus XmlDocument::guarded(F&& body, const std::source_location& where) noexcept
 {
-    return guardedCall(m_lastError, std::forward<F>(body));
+    return guardedCall(m_lastError, [&] {
+        enterHostCall(m_faults, where);
+        return body();
+    });
 }
 
 void XmlDocument::noteError(const std::string& text) noexcept
@@ -120,7 +124,9 @@ CvStatus XmlDocument::GetRootElement(TCVXMLNode** node)
 CvStatus XmlDocument::GetLastError(CvBStr* text)
 {
     std::string unrecorded; // a failure here leaves the text for a later, correct call
+    const std::source_location where = std::source_location::current();
     return guardedCall(unrecorded, [&] {
+        enterHostCall(m_faults, where);
         requireOut(text);
         *text = newBStr(m_lastError);
         return CV_OK;
@@ -269,9 +275,9 @@ CvStatus XmlDocument::AppendChild(TCVXMLNode* parent, const char16_t* name, TCVX
     });
 }
 
-ICVXMLDocument* createXmlDocument()
+ICVXMLDocument* createXmlDocument(FaultInjectorPtr faults)
 {
-    auto* document = new XmlDocument();
+    auto* document = new XmlDocument(std::move(faults));
     document->AddRef();
     return document;
 }

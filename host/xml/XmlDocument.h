@@ -18,11 +18,14 @@
 
 #include "RefCounted.h"
 
+#include "host/FaultInjector.h"
+
 #include <corvelian/Interfaces.h>
 
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 
 namespace cv::host {
@@ -36,7 +39,9 @@ public:
         std::string value;
     };
 
-    XmlDocument() = default;
+    // Calls of the document and its nodes are counted on `faults` (none
+    // when null).
+    explicit XmlDocument(FaultInjectorPtr faults = nullptr) : m_faults(std::move(faults)) {}
 
     corvelian::CvStatus CV_CALL GetRootElement(corvelian::TCVXMLNode** node) override;
     corvelian::CvStatus CV_CALL GetLastError(corvelian::CvBStr* text) override;
@@ -54,12 +59,15 @@ public:
     // For the document's nodes.
     std::uint64_t generation() const { return m_generation; }
     Buffers& buffers() { return m_buffers; }
+    const FaultInjectorPtr& faults() const { return m_faults; }
     void noteError(const std::string& text) noexcept;
 
 private:
     ~XmlDocument() override = default;
 
-    template <class F> corvelian::CvStatus guarded(F&& body) noexcept;
+    template <class F>
+    corvelian::CvStatus
+    guarded(F&& body, const std::source_location& where = std::source_location::current()) noexcept;
     void replaceTree(pugi::xml_document&& tree);
     pugi::xml_node findPath(const std::string& path) const;
     pugi::xml_node forcePath(const std::string& path);
@@ -71,9 +79,11 @@ private:
     std::uint64_t m_generation = 0;
     std::string m_lastError;
     Buffers m_buffers;
+    FaultInjectorPtr m_faults;
 };
 
-// A new, empty document with one reference for the caller.
-corvelian::ICVXMLDocument* createXmlDocument();
+// A new, empty document with one reference for the caller; its calls are
+// counted on `faults` (none when null).
+corvelian::ICVXMLDocument* createXmlDocument(FaultInjectorPtr faults = nullptr);
 
 } // namespace cv::host

@@ -56,9 +56,12 @@ pugi::xml_node XmlNode::element() const
 
 // A failure is also left on the document: callers that build a document
 // through several nodes read the reason there.
-template <class F> CvStatus XmlNode::guarded(F&& body) noexcept
+template <class F> CvStatus XmlNode::guarded(F&& body, const std::source_location& where) noexcept
 {
-    const CvStatus status = guardedCall(m_lastError, std::forward<F>(body));
+    const CvStatus status = guardedCall(m_lastError, [&] {
+        enterHostCall(m_document.faults(), where);
+        return body();
+    });
     if (CvFailed(status))
         m_document.noteError(m_lastError);
     return status;
@@ -126,7 +129,9 @@ CvStatus XmlNode::GetXML(CvBStr* xml)
 CvStatus XmlNode::GetLastError(CvBStr* text)
 {
     std::string unrecorded; // a failure here leaves the text for a later, correct call
+    const std::source_location where = std::source_location::current();
     return guardedCall(unrecorded, [&] {
+        enterHostCall(m_document.faults(), where);
         requireOut(text);
         *text = newBStr(m_lastError);
         return CV_OK;

@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 
 namespace cv::host {
@@ -53,7 +54,9 @@ private:
     XmlNode(XmlDocument& document, pugi::xml_node element);
     ~XmlNode() override;
 
-    template <class F> corvelian::CvStatus guarded(F&& body) noexcept;
+    template <class F>
+    corvelian::CvStatus
+    guarded(F&& body, const std::source_location& where = std::source_location::current()) noexcept;
     const std::string& attributeName(const char16_t* name);
     static void assignAttribute(pugi::xml_node element, const std::string& name,
                                 const std::string& value);

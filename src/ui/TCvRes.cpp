@@ -106,12 +106,19 @@ bool TCvRes::LoadGraphic(QIcon& icon, const QString& name, int size) const
         return false;
     try {
         icon = QIcon();
+        const QPair<QString, int> key(name, size);
+        if (const auto kept = m_icons.constFind(key); kept != m_icons.cend()) {
+            icon = *kept;
+            return true;
+        }
         const std::optional<QByteArray> bytes = readResource(name, kIconType);
         if (!bytes)
             return false;
         const QImage image = pickIconImage(*bytes, size);
         if (!image.isNull())
             icon = QIcon(QPixmap::fromImage(image));
+        if (!icon.isNull())
+            m_icons.insert(key, icon);
         return !icon.isNull();
     } catch (...) {
         return false;

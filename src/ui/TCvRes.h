@@ -9,8 +9,10 @@
 #include <corvelian/Interfaces.h>
 
 #include <QCursor>
+#include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QPair>
 #include <QPixmap>
 
 #include <cstdint>
@@ -36,7 +38,9 @@ public:
     const std::optional<QCursor>& BusyCursor() const { return m_busyCursor; }
 
     // Icon resource `name` at size x size pixels into icon (left empty when
-    // the resource is missing). True only when an icon was loaded.
+    // the resource is missing). True only when an icon was loaded. A loaded
+    // icon is kept: forms opened again share it (and the toolkit's cache of
+    // its drawn pixmaps) instead of reading and drawing it anew.
     bool LoadGraphic(QIcon& icon, const QString& name, int size) const;
     // Bitmap resource `name` into bitmap. True only when one was loaded.
     bool LoadGraphic(QPixmap& bitmap, const QString& name) const;
@@ -52,6 +56,7 @@ private:
 
     ComPtr<corvelian::ICVResourceModule> m_module;
     std::optional<QCursor> m_busyCursor;
+    mutable QHash<QPair<QString, int>, QIcon> m_icons; // by name and size
 };
 
 // Lifecycle callback: stage 0 creates the instance, stage 1 frees it.

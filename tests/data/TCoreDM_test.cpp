@@ -84,10 +84,10 @@ TEST_F(CoreDMTest, ARefusedLogOnTheFailurePathNeitherSkipsTheRollbackNorHidesThe
     dm.RunStatement(nullptr, QStringLiteral("BEGIN"), true);
     dm.RunStatement(nullptr, QStringLiteral("INSERT INTO T VALUES (1)"), true);
     bool failed = false;
-    host.state().refuseCall = [&failed](const QString& operation, const QString& title) {
+    host.state().faults->setRule([&failed](const QString& operation, const QString& title) {
         failed = failed || title == QStringLiteral("SQL执行失败");
         return failed && operation == QStringLiteral("WriteLog");
-    };
+    });
     try {
         dm.RunStatement(nullptr, QStringLiteral("INSERT INTO T VALUES ('x', 2)"), true);
         FAIL() << "no exception";
@@ -96,7 +96,7 @@ TEST_F(CoreDMTest, ARefusedLogOnTheFailurePathNeitherSkipsTheRollbackNorHidesThe
         EXPECT_TRUE(e.message().contains(QStringLiteral("values were supplied"))) << e.what();
     }
     EXPECT_TRUE(failed);
-    host.state().refuseCall = nullptr;
+    host.state().faults->setRule(nullptr);
     EXPECT_TRUE(database->run(QStringLiteral("SELECT * FROM T")).rows.empty());
     EXPECT_NO_THROW(dm.RunStatement(nullptr, QStringLiteral("BEGIN"), true)); // none left open
     dm.RollbackTransaction();
@@ -107,11 +107,11 @@ TEST_F(CoreDMTest, StatementsShowTheModulesWaitCursorWhileTheyRun)
     TCoreDM& dm = startCoreDM();
     widgets::InstallWaitCursor(QCursor(Qt::BusyCursor));
     std::optional<Qt::CursorShape> during;
-    host.state().refuseCall = [&during](const QString&, const QString& title) {
+    host.state().faults->setRule([&during](const QString&, const QString& title) {
         if (title == QStringLiteral("SQL执行") && QGuiApplication::overrideCursor())
             during = QGuiApplication::overrideCursor()->shape();
         return false;
-    };
+    });
     MemTable table;
     dm.OpenSQLToTable(table, QStringLiteral("SELECT 1 AS A"));
     widgets::ResetWaitCursor();

@@ -1,7 +1,6 @@
 // The built module driven by corvelian-host from outside, as a script or a
 // check would run it.
 #include "host/demo/DemoDatabase.h"
-
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -53,6 +52,8 @@ protected:
         if (!arguments.contains(QStringLiteral("--db")) &&
             !arguments.contains(QStringLiteral("--demo")))
             arguments << QStringLiteral("--demo") << dir.filePath(QStringLiteral("demo.db"));
+        if (!arguments.contains(QStringLiteral("--log-file")))
+            arguments << QStringLiteral("--log-file") << dir.filePath(QStringLiteral("host.log"));
         QProcess process;
         process.setProgram(QStringLiteral(CV_HOST_PATH));
         process.setArguments(QStringList{QStringLiteral("--headless")} + arguments);
@@ -186,6 +187,47 @@ TEST_F(HeadlessHostTest, LaunchTextWithLineBreaksOpensTheMedicationFormForThatVi
         ownList = ownList || e[QStringLiteral("text")].toString().contains(
                                  QStringLiteral("WHERE d.BCE01 = 1001"));
     EXPECT_TRUE(ownList);
+}
+
+// Nobody can answer a modal window of a headless host: each is closed as it
+// shows, with a log line naming it, and the command answers at once.
+TEST_F(HeadlessHostTest, ModalWindowsAreClosedAndLoggedInsteadOfWaitedFor)
+{
+    // A database without the applications' table: opening command 1 fails in
+    // the form's first showing, and the module shows the error in a message box.
+    const QString broken = dir.filePath(QStringLiteral("broken.db"));
+    ASSERT_EQ(host({QStringLiteral("--demo"), broken}).exitCode, 0);
+    {
+        cv::db::Connection connection(QStringLiteral("Provider=SQLite;Data Source=") + broken);
+        connection.open();
+        cv::db::Query drop(&connection, false);
+        drop.setSql(QStringLiteral("DROP TABLE VDZ1"));
+        drop.execSql();
+    }
+    struct Case {
+        const char* scenario;
+        QStringList arguments;
+        int code;
+        int result;
+        const char* closed; // what the log line names
+    };
+    const Case cases[] = {
+        {"a form opened modally", execs({"1:1"}), 1, 2, "Tfrm_DoctorMedicationApply"},
+        {"the approval list opened modally", execs({"2:1"}), 2, 2, "TFrmOperationApproval"},
+        {"a message box", execs({"1"}) << QStringLiteral("--db") << broken, 1, 1, "VDZ1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const HostRun run = host(QStringList(c.arguments) << QStringLiteral("--log"));
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.exec(c.code)[QStringLiteral("result")].toInt(), c.result);
+        const auto closed = run.logWithTitle(QStringLiteral("关闭模态窗口"));
+        ASSERT_EQ(closed.size(), 1u);
+        const QString text = closed[0][QStringLiteral("text")].toString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.closed))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无界面运行，已关闭模态窗口")));
+        EXPECT_TRUE(run.errors.contains(text)) << "reported on standard error too";
+    }
 }
 
 TEST_F(HeadlessHostTest, ScriptsAndQueriesOfTheHost)

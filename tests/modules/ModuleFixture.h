@@ -19,6 +19,7 @@
 #include "platform/db/DbError.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -47,14 +48,34 @@ protected:
     void signIn(int employeeId)
     {
         TearDown();
+        startHost(employeeId);
+        bindModule();
+    }
+
+    // What signIn does in two steps: the host with `employeeId` signed in on
+    // a fresh demo database (or on a copy of `database`) and the module
+    // loaded, then the module bound to the host as CreateInstance binds it
+    // (throws where binding fails).
+    void startHost(int employeeId, const QString& database = QString())
+    {
         ASSERT_TRUE(dir.isValid());
         host::HostOptions options;
-        options.demoPath = dir.filePath(QStringLiteral("demo-%1.db").arg(++databases));
+        const QString path = dir.filePath(QStringLiteral("demo-%1.db").arg(++databases));
+        if (!database.isEmpty() && QFile::copy(database, path)) {
+            options.databasePath = path;
+        } else {
+            EXPECT_TRUE(database.isEmpty()) << "cannot copy " << database.toStdString();
+            options.demoPath = path;
+        }
         options.user = employeeId;
+        options.logFile = dir.filePath(QStringLiteral("host.log"));
         runtime = std::make_unique<host::HostRuntime>(options);
         runtime->host().config().tempPath = dir.path() + QLatin1Char('/');
         shell::TCvApplication::createInstance();
         library::WireModule(app());
+    }
+    void bindModule()
+    {
         app().BindHost(runtime->host().application().get());
         extension = ComPtr<corvelian::ICVExtention>(library::CreateCasePackage().get());
     }
@@ -108,6 +129,7 @@ protected:
     // its text collected here.
     void collectMessages()
     {
+        m_answer.reset(); // the answerer it set goes before the next is set
         m_answer = std::make_unique<ui::TMsgBoxEx::ScopedAutoAnswer>([this](ui::TMsgBoxEx& box) {
             messages << box.MessageText();
             ui::TMsgBoxEx::AnswerWithDefault(box);

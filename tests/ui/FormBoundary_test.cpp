@@ -79,7 +79,7 @@ protected:
 
     void TearDown() override
     {
-        host.state().refuseCall = nullptr;
+        host.state().faults->setRule(nullptr);
         PackageFixture::TearDown();
         answer.reset();
     }
@@ -96,9 +96,8 @@ protected:
 
     void refuse(const QString& operation)
     {
-        host.state().refuseCall = [operation](const QString& name, const QString&) {
-            return name == operation;
-        };
+        host.state().faults->setRule(
+            [operation](const QString& name, const QString&) { return name == operation; });
     }
 
     int logged(const QString& text) const
@@ -140,7 +139,7 @@ TEST_F(FormBoundaryTest, ARefusingHostIsToldOnceAndTheFormLivesAndCloses)
         if (QLatin1String(operation) != QLatin1String("WriteLog")) {
             EXPECT_GE(logged(text), 1);
         }
-        host.state().refuseCall = nullptr;
+        host.state().faults->setRule(nullptr);
     }
 }
 

@@ -56,6 +56,19 @@ TEST_F(TCvResTest, IconsDifferPerNumberAndAreDrawnForTheListSize)
     }
 }
 
+TEST_F(TCvResTest, AnIconIsReadOnceAndSharedByEveryListThatAsksAgain)
+{
+    ImageList first(16, 16), second(16, 16);
+    res().LoadIcons(first, {1116}, 0);
+    host.state().faults->failCall(0);
+    res().LoadIcons(second, {1116}, 0);
+    EXPECT_EQ(host.state().faults->calls(), 0u) << "the host was asked again";
+    EXPECT_EQ(second.icon(0).cacheKey(), first.icon(0).cacheKey());
+    QIcon other;
+    EXPECT_TRUE(res().LoadIcon(other, 1116, 24)) << "another size is another icon";
+    EXPECT_NE(other.cacheKey(), first.icon(0).cacheKey());
+}
+
 TEST_F(TCvResTest, LoadGraphicReportsMissingResourceAsFailure)
 {
     QIcon icon(QPixmap(8, 8));

@@ -26,8 +26,9 @@ protected:
         shell::TCvApplication::createInstance();
         ASSERT_TRUE(tempDir.isValid());
         host.config().tempPath = tempDir.path() + QLatin1Char('/');
-        host.state().resourceModule =
-            ComPtr<corvelian::ICVUnknown>(host::createStandardResourceModule().get());
+        const auto resources = host::createStandardResourceModule();
+        resources->setFaults(host.state().faults); // its calls count as the host's
+        host.state().resourceModule = ComPtr<corvelian::ICVUnknown>(resources.get());
         host.config().resourceTexts.insert(QStringLiteral("DEVRES4.3"),
                                            host::toolkitTranslationText());
     }

@@ -74,18 +74,25 @@ TFrmFrmApproval::TFrmFrmApproval(QWidget* parent) : ui::TDForm(parent)
     setObjectName(QStringLiteral("FrmFrmApproval"));
     setWindowTitle(QStringLiteral("审核"));
     resize(767, 538);
-    buildLayout();
-    connectHandlers();
-    kbmAdditionalOperation1.events().afterInsert = [this](MemTable&) {
-        kbmAdditionalOperation1AfterInsert();
-    };
-    kbmOperationApply1.events().afterInsert = [this](MemTable&) {
-        kbmOperationApply1AfterInsert();
-    };
-    CompleteConstruction();
+    // The editors, grids and their delegates listen to the tables: they go
+    // first, also when construction fails (a host call refused while the
+    // dialog is built).
+    try {
+        buildLayout();
+        connectHandlers();
+        kbmAdditionalOperation1.events().afterInsert = [this](MemTable&) {
+            kbmAdditionalOperation1AfterInsert();
+        };
+        kbmOperationApply1.events().afterInsert = [this](MemTable&) {
+            kbmOperationApply1AfterInsert();
+        };
+        CompleteConstruction();
+    } catch (...) {
+        delete m_client;
+        throw;
+    }
 }
 
-// The editors, grids and their delegates listen to the tables: they go first.
 TFrmFrmApproval::~TFrmFrmApproval()
 {
     delete m_client;

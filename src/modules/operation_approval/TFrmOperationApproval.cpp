@@ -71,12 +71,19 @@ TFrmOperationApproval::TFrmOperationApproval(QWidget* parent) : ui::TCForm(paren
     setObjectName(QStringLiteral("FrmOperationApproval"));
     setWindowTitle(QStringLiteral("围手术期审批管理"));
     resize(966, 672);
-    buildLayout();
-    connectHandlers();
-    CompleteConstruction();
+    // The grids and their delegates listen to the tables: they go first,
+    // also when construction fails (a host call refused while the form is
+    // built).
+    try {
+        buildLayout();
+        connectHandlers();
+        CompleteConstruction();
+    } catch (...) {
+        delete m_client;
+        throw;
+    }
 }
 
-// The grids and their delegates listen to the tables: they go first.
 TFrmOperationApproval::~TFrmOperationApproval()
 {
     delete m_client;

@@ -191,23 +191,38 @@ TfrmDoctorRxAudit::TfrmDoctorRxAudit(QWidget* parent) : ui::TCForm(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    BuildToolbar();
-    for (QToolBar* bar : m_bars->bars())
-        layout->addWidget(bar);
-    m_client = BuildClient();
-    layout->addWidget(m_client, 1);
-    ConnectHandlers();
-    CompleteConstruction();
+    // What refers to the tables must go before they do, also when
+    // construction fails (a host call refused while the form is built).
+    try {
+        BuildToolbar();
+        for (QToolBar* bar : m_bars->bars())
+            layout->addWidget(bar);
+        m_client = BuildClient();
+        layout->addWidget(m_client, 1);
+        ConnectHandlers();
+        CompleteConstruction();
+    } catch (...) {
+        ReleaseBindings();
+        throw;
+    }
 }
 
-// The grids and the tree refer to the tables: they go before the tables do.
 TfrmDoctorRxAudit::~TfrmDoctorRxAudit()
+{
+    ReleaseBindings();
+}
+
+// The grids and the tree refer to the tables, the timer to the form: they go
+// before the tables do.
+void TfrmDoctorRxAudit::ReleaseBindings()
 {
     tmrRefresh->stop();
     delete m_client;
+    m_client = nullptr;
     m_kbm_G0.removeChangeListener(m_settleListener);
     m_kbm_G0.events() = {};
     delete m_refresh;
+    m_refresh = nullptr;
 }
 
 // ------------------------------------------------------------------------------------ layout

@@ -95,6 +95,8 @@ private:
     void PrintSetUp();
     // The user is in the middle of something the timer must not disturb.
     bool UserBusy() const;
+    // Deletes what refers to the tables (the form's end, or its failed start).
+    void ReleaseBindings();
 
     MemTable m_kbmReportList;
     MemTable m_kbm_G0;

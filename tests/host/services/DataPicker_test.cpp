@@ -9,6 +9,8 @@
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -112,7 +114,12 @@ TEST_F(DataPickerTest, TypingSearchesAgainAndTheKeyboardAndMousePickOrCancel)
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             EXPECT_GT(dialog.rowCount(), 10);
             commitText(dialog.searchEdit(), QStringLiteral("培南"));
-            EXPECT_EQ(dialog.rowCount(), 2);
+            // The keys search the text as typed even before the typing pauses;
+            // the mouse works on what the grid shows.
+            EXPECT_TRUE(dialog.searchPending());
+            if (gesture == QLatin1String("double click") || gesture == QLatin1String("escape")) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.rowCount() == 2; }));
+            }
             if (gesture == QLatin1String("enter in the box")) {
                 QTest::keyClick(dialog.searchEdit(), Qt::Key_Return);
             } else if (gesture == QLatin1String("down then enter")) {
@@ -134,6 +141,66 @@ TEST_F(DataPickerTest, TypingSearchesAgainAndTheKeyboardAndMousePickOrCancel)
         else
             EXPECT_FALSE(field(u"BBY05")) << "a cancelled search leaves no record";
     }
+}
+
+TEST_F(DataPickerTest, TypedTextIsSearchedOnceThePauseComesAndEnterDoesNotWaitForIt)
+{
+    QStringList searched;
+    SearchDialog dialog(SearchDefinition{}, [&](const QString& text, int) {
+        searched << text;
+        return QueryResult{{QStringLiteral("T")}, {{text}}};
+    });
+    dialog.setSearchText(QStringLiteral("a"));
+    EXPECT_EQ(searched, QStringList{QStringLiteral("a")});
+    for (const char* typed : {"ab", "abc", "abcd"}) {
+        dialog.searchEdit()->setText(QString::fromLatin1(typed));
+        EXPECT_TRUE(dialog.searchPending());
+    }
+    EXPECT_EQ(searched.size(), 1);
+    QTRY_COMPARE(searched.size(), 2);
+    EXPECT_EQ(searched.last(), QStringLiteral("abcd"));
+    EXPECT_FALSE(dialog.searchPending());
+
+    dialog.show();
+    commitText(dialog.searchEdit(), QStringLiteral("e"));
+    QTest::keyClick(dialog.searchEdit(), Qt::Key_Return);
+    EXPECT_EQ(searched.last(), QStringLiteral("abcde"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.currentValues(), std::vector<QVariant>{QStringLiteral("abcde")});
+}
+
+TEST_F(DataPickerTest, ASearchFetchesAPageOfRowsAndMoreOnRequestKeepingTheCurrentRow)
+{
+    sql(QStringLiteral(
+        "INSERT INTO cv_searches VALUES (90002, '序号', 'WITH RECURSIVE n(ID) AS (SELECT 1 UNION "
+        "ALL SELECT ID + 1 FROM n WHERE ID < 450) SELECT ID FROM n WHERE ID LIKE :SearchText || "
+        "''%''', 'ID', 'ID:序号')"));
+    const int page = SearchDialog::kPageRows;
+    services.context->searchChooser = [&](SearchDialog& dialog) {
+        EXPECT_EQ(dialog.rowCount(), page);
+        EXPECT_TRUE(dialog.hasMoreRows());
+        EXPECT_TRUE(dialog.moreButton()->isVisibleTo(&dialog));
+        dialog.setCurrentRow(page - 1);
+        dialog.moreButton()->click();
+        EXPECT_EQ(dialog.rowCount(), 2 * page);
+        EXPECT_EQ(dialog.currentRow(), page - 1);
+        // Scrolling to the grid's end fetches the rest.
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(dialog.grab().save(QStringLiteral("search_window_more.png")));
+        QScrollBar* bar = dialog.grid()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        EXPECT_EQ(dialog.rowCount(), 450);
+        EXPECT_FALSE(dialog.hasMoreRows());
+        EXPECT_FALSE(dialog.moreButton()->isVisible());
+        dialog.setCurrentRow(400);
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(show(90002, QString()));
+    std::int32_t id = 0;
+    ASSERT_TRUE(field(u"ID"));
+    EXPECT_EQ(field(u"ID")->GetAsInteger(&id), CV_OK);
+    EXPECT_EQ(id, 401);
 }
 
 TEST_F(DataPickerTest, KeepsSettingsAndValueListsAndBindsTheirFirstItems)
