@@ -11,9 +11,25 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <cmath>
+#include <limits>
+
 namespace cv::db {
 
 namespace {
+
+// A floating-point value as an integer the way SQLite reads one: cut towards zero, held
+// at the ends of the range beyond it, NaN as 0.
+std::int64_t saturatedInteger(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= -9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::min();
+    if (value >= 9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::max();
+    return std::int64_t(value);
+}
 
 // ODBC's SQL type codes, as QODBC reports them in QSqlField::typeID().
 FieldType typeFromSqlType(int sqlType)
@@ -155,7 +171,7 @@ void OdbcRecordSet::fetch()
         case QMetaType::Double:
             c.kind = CellKind::Real;
             c.real = v.toDouble();
-            c.integer = std::int64_t(c.real);
+            c.integer = saturatedInteger(c.real);
             c.bytes = QByteArray::number(c.real, 'g', 17);
             break;
         case QMetaType::QByteArray:
