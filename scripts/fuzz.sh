@@ -4,6 +4,8 @@
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]   (default: every target)
 #
+# CV_FUZZ_RUNS=n stops a target after n runs when that comes before the time is up.
+#
 # A target starts from its checked-in corpus (tests/fuzz/corpus/<target>) and adds what it
 # finds to a working corpus (build-fuzz/corpus/<target>). A finding stops that target, its
 # input lands in build-fuzz/findings/ and the script fails at the end; copy such an input
@@ -40,10 +42,11 @@ for t in "${targets[@]}"; do
   log="$build/logs/$t.log"
   status=ok
   "$build/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" \
-    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+    -max_total_time="$seconds" -runs="${CV_FUZZ_RUNS:--1}" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$t-" >"$log" 2>&1 || status=FINDING
   runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
-  line="$(printf '%-18s %10s runs in %ss  %s' "$t" "$runs" "$seconds" "$status")"
+  took="$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | grep -o '[0-9]* second' | grep -o '[0-9]*' || echo "$seconds")"
+  line="$(printf '%-18s %10s runs in %ss  %s' "$t" "$runs" "$took" "$status")"
   echo "$line" | tee -a "$report"
   if [[ $status != ok ]]; then
     failed=1
