@@ -151,6 +151,8 @@ private:
     // render for ever. A report is refused beyond a bounded amount of work and text.
     static constexpr std::int64_t kMaxSteps = 2'000'000;
     static constexpr qsizetype kMaxLength = 1 << 24;
+    // A section inside a section runs its statement once per row of the outer one.
+    static constexpr int kMaxQueries = 10'000;
 
     void step(const QString& out) const
     {
@@ -202,6 +204,10 @@ private:
     {
         if (!m_runner)
             throw Exception(QStringLiteral("报表模板的查询段没有数据库可用."));
+        if (++m_queries > kMaxQueries)
+            throw Exception(
+                QStringLiteral("报表模板的查询次数超过 %1 次,超出了报表模板能运行的上限.")
+                    .arg(kMaxQueries));
         const QueryResult rows =
             m_runner(node.argument, [&](const QString& name) { return lookup(name, scope); });
         if (node.kind == Kind::SqlEmpty) {
@@ -221,6 +227,7 @@ private:
     const ReportTemplate::Input& m_input;
     const ReportTemplate::SqlRunner& m_runner;
     mutable std::int64_t m_steps = 0;
+    mutable int m_queries = 0;
 };
 
 QString numberText(double value)

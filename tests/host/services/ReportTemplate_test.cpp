@@ -133,6 +133,24 @@ TEST(ReportTemplateTest, RefusesTemplatesNestedTooDeepOrRenderingWithoutEnd)
     wide.dataLists[0] = QStringList(1000, QStringLiteral("x"));
     EXPECT_THROW(ReportTemplate::parse(nested(32, QStringLiteral("x"))).render(wide), Exception);
     EXPECT_THROW(ReportTemplate::parse(nested(32, {})).render(wide), Exception);
+
+    // Each row of an outer statement runs the inner one again: ten rows, four deep.
+    const auto tenRows = [](const QString&, const std::function<QVariant(const QString&)>&) {
+        QueryResult result;
+        result.columns = {QStringLiteral("Key")};
+        result.rows.assign(10, {QStringLiteral("k")});
+        return result;
+    };
+    const QString sql = QStringLiteral("{{#sql S}}").repeated(4) + QStringLiteral("{{Key}}") +
+                        QStringLiteral("{{/sql}}").repeated(4);
+    EXPECT_EQ(ReportTemplate::parse(sql).render({}, tenRows).size(), 10000);
+    try {
+        ReportTemplate::parse(QStringLiteral("{{#sql S}}") + sql + QStringLiteral("{{/sql}}"))
+            .render({}, tenRows);
+        ADD_FAILURE() << "rendered";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("查询次数超过 10000 次"))) << e.what();
+    }
 }
 
 TEST(ReportTemplateTest, ShowsValuesAsAClinicalFormReadsThem)
