@@ -7,6 +7,8 @@
 
 #include "platform/abi/WideString.h"
 
+#include <algorithm>
+
 using namespace corvelian;
 
 namespace {
@@ -68,7 +70,13 @@ void apply(ICVXMLDocument& document, const QString& operation)
         return;
     node.p->SetAttribute(cv::wideArg(name), cv::wideArg(value));
     node.p->GetAttribute(cv::wideArg(name), out.put());
-    if (operation.front() == u't')
+    // A text of blanks alone is not kept by a load (as by XML parsers by default, which
+    // take it for the indentation between elements), so it is left out here.
+    const bool blanksOnly =
+        !value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) {
+            return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+        });
+    if (operation.front() == u't' && !blanksOnly)
         node.p->SetText(cv::wideArg(value));
     if (operation.front() == u'v') {
         CvVariant number;
