@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
 #include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -181,11 +181,47 @@ void resetPeakRss()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// User and system time and page faults of one measured step, averaged over
+// the iterations: a load's cost in the kernel is the memory it touches.
+class CpuSplit {
+public:
+    explicit CpuSplit(benchmark::State& state) : m_state(state)
+    {
+        getrusage(RUSAGE_SELF, &m_start);
+    }
+    ~CpuSplit()
+    {
+        rusage end{};
+        getrusage(RUSAGE_SELF, &end);
+        add("user_ms", milliseconds(end.ru_utime) - milliseconds(m_start.ru_utime));
+        add("sys_ms", milliseconds(end.ru_stime) - milliseconds(m_start.ru_stime));
+        add("page_faults", double(end.ru_minflt - m_start.ru_minflt));
+    }
+    CpuSplit(const CpuSplit&) = delete;
+    CpuSplit& operator=(const CpuSplit&) = delete;
+
+private:
+    static double milliseconds(const timeval& t)
+    {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    }
+    void add(const char* name, double value)
+    {
+        benchmark::Counter& counter = m_state.counters[name];
+        counter.value += value;
+        counter.flags = benchmark::Counter::kAvgIterations;
+    }
+
+    benchmark::State& m_state;
+    rusage m_start{};
+};
+
 void BM_LoadLimit(benchmark::State& state)
 {
     const TempDatabase file{int(state.range(0))};
     Db db = file.open();
     for (auto _ : state) {
+        const CpuSplit split(state);
         Stmt s = prepare(db.get(), kSelect.c_str());
         std::int64_t isum = 0;
         double rsum = 0;
@@ -218,8 +254,9 @@ void BM_LoadLimit(benchmark::State& state)
 }
 
 // The module's own path: the statement through the core data module's
-// OpenSQLToTable (execution path, record set, in-memory table).
-void BM_OpenSQLToTable(benchmark::State& state)
+// OpenSQLToTable (execution path, record set, in-memory table), into the
+// same table again (a list's reload) or into a new table (a first load).
+void openSQLToTable(benchmark::State& state, bool fresh)
 {
     const auto rows = state.range(0);
     const TempDatabase file{int(rows)};
@@ -229,36 +266,45 @@ void BM_OpenSQLToTable(benchmark::State& state)
     dm.ADOConnection1().setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") +
                                             QString::fromStdString(file.path().string()));
     const QString select = QString::fromStdString(kSelect);
-    cv::MemTable table;
+    auto table = std::make_unique<cv::MemTable>();
     std::size_t tableBytes = 0;
     std::size_t peakGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        table.close(); // frees the previous load outside the measurement
+        if (fresh)
+            table = std::make_unique<cv::MemTable>();
+        else
+            table->close(); // its memory stays for the reload, as when a list is refreshed
         resetPeakRss();
         const std::size_t rssBefore = procStatusBytes("VmRSS:");
         state.ResumeTiming();
-
-        rusage r0, r1; getrusage(RUSAGE_SELF, &r0);
-        dm.OpenSQLToTable(table, select);
-        getrusage(RUSAGE_SELF, &r1);
-        state.counters["sys_ms"] += (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) * 1e3 + (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1e3;
-        state.counters["usr_ms"] += (r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) * 1e3 + (r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1e3;
-        state.counters["minflt"] += r1.ru_minflt - r0.ru_minflt;
-
+        {
+            const CpuSplit split(state);
+            dm.OpenSQLToTable(*table, select);
+        }
         state.PauseTiming();
-        if (table.recordCount() != rows)
+        if (table->recordCount() != rows)
             state.SkipWithError("row count mismatch");
-        tableBytes = table.memoryUsage();
+        tableBytes = table->memoryUsage();
         peakGrowth = std::max(peakGrowth, procStatusBytes("VmHWM:") - rssBefore);
         state.ResumeTiming();
     }
-    table.close();
+    table.reset();
     cv::data::CoreDMStage(cv::shell::StageStop);
     cv::shell::TCvApplication::destroyInstance();
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["bytes_per_row"] = double(tableBytes) / double(rows);
     state.counters["peak_rss_growth_per_row"] = double(peakGrowth) / double(rows);
+}
+
+void BM_OpenSQLToTable(benchmark::State& state)
+{
+    openSQLToTable(state, false);
+}
+
+void BM_OpenSQLToTableFresh(benchmark::State& state)
+{
+    openSQLToTable(state, true);
 }
 
 } // namespace
@@ -269,3 +315,4 @@ BENCHMARK(BM_OpenSQLToTable)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_OpenSQLToTableFresh)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -159,10 +159,10 @@ template <class T> void appendNumber(std::string& out, T value)
     out.append(buffer, end);
 }
 
-void appendDateTime(std::string& out, const QDateTime& value)
+void appendDateTime(std::string& out, std::int64_t wallClock)
 {
-    const QDate d = value.date();
-    const QTime t = value.time();
+    const QDate d = cv::msecsToDate(wallClock);
+    const QTime t = cv::msecsToTime(wallClock);
     char buffer[32];
     const int n =
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d:%03d", d.year(),
@@ -187,7 +187,7 @@ void appendValue(std::string& out, const MemTable& table, int field)
         break;
     case FieldType::Date:
     case FieldType::DateTime:
-        appendDateTime(out, table.asDateTime(field));
+        appendDateTime(out, *table.asWallClock(field));
         break;
     default:
         appendEscaped(out, table.asString(field));

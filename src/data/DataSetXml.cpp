@@ -10,6 +10,8 @@
 
 #include <corvelian/Interfaces.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace cv::data {
@@ -74,39 +76,39 @@ std::vector<Column> columnsToWrite(const MemTable& table, const QStringList& nam
     return columns;
 }
 
-void appendPadded(QString& out, int value, int width)
+char16_t* writePadded(char16_t* out, int value, int width)
 {
-    const QString digits = QString::number(value);
-    for (qsizetype i = digits.size(); i < width; ++i)
-        out += QLatin1Char('0');
-    out += digits;
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char16_t(u'0' + value % 10);
+    return out + width;
 }
 
-// "yyyy-mm-dd hh:mm:ss:zzz"; the hyphens are literal, the colons the time
-// separator of the process settings.
-QString dateTimeText(const QDateTime& value)
+// "yyyy-mm-dd hh:mm:ss:zzz" of the stored wall-clock value; the hyphens are
+// literal, the colons the time separator of the process settings. Written in
+// place: a save writes one per date field and row.
+QString dateTimeText(std::int64_t wallClock)
 {
-    if (!value.isValid())
-        return {};
-    const QChar timeSeparator = text::formatSettings().timeSeparator;
-    const QDate date = value.date();
-    const QTime time = value.time();
-    QString out;
-    out.reserve(23);
-    appendPadded(out, date.year(), 4);
-    out += QLatin1Char('-');
-    appendPadded(out, date.month(), 2);
-    out += QLatin1Char('-');
-    appendPadded(out, date.day(), 2);
-    out += QLatin1Char(' ');
-    appendPadded(out, time.hour(), 2);
-    out += timeSeparator;
-    appendPadded(out, time.minute(), 2);
-    out += timeSeparator;
-    appendPadded(out, time.second(), 2);
-    out += timeSeparator;
-    appendPadded(out, time.msec(), 3);
-    return out;
+    const QDate date = msecsToDate(wallClock);
+    const QTime time = msecsToTime(wallClock);
+    const char16_t timeSeparator = text::formatSettings().timeSeparator.unicode();
+    char16_t text[23];
+    char16_t* out = writePadded(text, std::clamp(date.year(), 0, 9999), 4);
+    *out++ = u'-';
+    out = writePadded(out, date.month(), 2);
+    *out++ = u'-';
+    out = writePadded(out, date.day(), 2);
+    *out++ = u' ';
+    out = writePadded(out, time.hour(), 2);
+    *out++ = timeSeparator;
+    out = writePadded(out, time.minute(), 2);
+    *out++ = timeSeparator;
+    out = writePadded(out, time.second(), 2);
+    *out++ = timeSeparator;
+    writePadded(out, time.msec(), 3);
+    QString result(reinterpret_cast<const QChar*>(text), 23);
+    if (date.year() < 0 || date.year() > 9999) // the year's full number, at least four digits
+        result.replace(0, 4, QString::number(date.year()).rightJustified(4, u'0'));
+    return result;
 }
 
 // The value of a non-null field as it goes to the document; an invalid
@@ -117,8 +119,8 @@ QVariant valueOf(const MemTable& table, const Column& column)
     case ValueKind::Money:
         return table.asFloat(column.field);
     case ValueKind::DateTime: {
-        const QString text = dateTimeText(table.asDateTime(column.field));
-        return text.isEmpty() ? QVariant() : QVariant(text);
+        const auto wallClock = table.asWallClock(column.field);
+        return wallClock ? QVariant(dateTimeText(*wallClock)) : QVariant();
     }
     case ValueKind::Binary:
         return text::bytesToHex(table.asBytes(column.field));
@@ -213,6 +215,12 @@ private:
 
     void setAttribute(TCVXMLNode& row, const QString& name, const QVariant& value)
     {
+        // Text goes as it is, without a string of its own for the call.
+        if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            checkHost(row.SetAttribute(wideArg(name), wideArg(text)), &row);
+            return;
+        }
         const CallVariant variant(value);
         checkHost(row.SetAttributeValue(wideArg(name), variant.get()), &row);
     }

@@ -10,7 +10,10 @@
 #include "platform/abi/WideString.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 using namespace cv;
 using namespace cv::data;
@@ -108,6 +111,9 @@ TEST_F(DataSetXmlTest, WritesEachFieldTypeInItsOwnForm)
          QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123)), "2024-03-05 14:07:09:123"},
         {"date", FieldType::Date, QDate(2024, 3, 5), "2024-03-05 00:00:00:000"},
         {"time", FieldType::Time, QTime(8, 30), "1899-12-30 08:30:00:000"},
+        {"year of five digits", FieldType::DateTime,
+         QDateTime(QDate(12345, 2, 28), QTime(1, 2, 3, 4)), "12345-02-28 01:02:03:004"},
+        {"text", FieldType::WideString, QStringLiteral("阿莫西林 <&>\""), "阿莫西林 <&>\""},
         {"blob", FieldType::Blob, QByteArray("\x0A\xFF", 2), "0AFF"},
         {"bytes", FieldType::VarBytes, QByteArray("\x00\x7F", 2), "007F"},
         {"currency as a plain number", FieldType::Currency, 12.5, "12.5"},
@@ -126,6 +132,29 @@ TEST_F(DataSetXmlTest, WritesEachFieldTypeInItsOwnForm)
         EXPECT_TRUE(xml().endsWith(QStringLiteral(R"(<Ie RecordID="2"/></T></Root>)")))
             << "a null value is left out";
     }
+}
+
+// The document carries the clock time the table holds; a local time zone
+// must not move it (02:30 does not exist on that day in New York).
+TEST_F(DataSetXmlTest, WritesTheStoredClockTimeAlsoInADaylightSavingGap)
+{
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0");
+    tzset();
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    MemTable table;
+    fill(table, {{QStringLiteral("V"), FieldType::DateTime}},
+         {{QStringLiteral("2024-03-10 02:30:00")}});
+    DataSetToXML(table, document.get(), QStringLiteral("/Root/T"));
+    EXPECT_EQ(firstRowAttribute(QStringLiteral("/Root/T/Ie"), QStringLiteral("V")),
+              QStringLiteral("2024-03-10 02:30:00:000"));
 }
 
 TEST_F(DataSetXmlTest, ElementFormWritesTextsInTheProcessFormats)

@@ -13,7 +13,6 @@
 
 #include <corvelian/Interfaces.h>
 
-#include <QScopeGuard>
 
 namespace cv::modules::medication {
 
@@ -37,8 +36,7 @@ QString scriptWithId(int script, int id)
 void LoadScript(MemTable& table, int script, std::optional<int> employeeId)
 {
     table.close();
-    table.disableControls();
-    const auto resume = qScopeGuard([&] { table.enableControls(); });
+    const DisplayFreeze freeze(table);
     const QString statement =
         employeeId ? scriptWithId(script, *employeeId) : ui::TCvForm::ScriptByNumber(script);
     coreDM().OpenSQLToTable(table, statement,

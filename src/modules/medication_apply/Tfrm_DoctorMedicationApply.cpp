@@ -456,8 +456,7 @@ void Tfrm_DoctorMedicationApply::btn_SaveClick()
     const RowMark current = MarkCurrentRow(table);
     std::optional<QString> problem;
     {
-        table.disableControls();
-        const auto resume = qScopeGuard([&] { table.enableControls(); });
+        const DisplayFreeze freeze(table);
         problem = CheckRows(table);
     }
     if (problem) {

@@ -14,18 +14,6 @@ namespace {
 const QString kCategory = QStringLiteral("ACE01");
 const QString kAssistants = QStringLiteral("02");
 
-// Holds back a table's change notifications while it loads.
-class DisplayFreeze {
-public:
-    explicit DisplayFreeze(MemTable& table) : m_table(table) { m_table.disableControls(); }
-    ~DisplayFreeze() { m_table.enableControls(); }
-    DisplayFreeze(const DisplayFreeze&) = delete;
-    DisplayFreeze& operator=(const DisplayFreeze&) = delete;
-
-private:
-    MemTable& m_table;
-};
-
 void loadById(MemTable& table, ScriptPair scripts, int mode, int id)
 {
     const text::FormatArg value = text::FormatArg::integer(id);

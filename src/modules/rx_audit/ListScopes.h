@@ -6,18 +6,6 @@
 
 namespace cv::modules::rx_audit {
 
-// Holds the grids' updates back while rows change; one reset follows.
-class DisplayFreeze {
-public:
-    explicit DisplayFreeze(MemTable& table) : m_table(table) { m_table.disableControls(); }
-    ~DisplayFreeze() { m_table.enableControls(); }
-    DisplayFreeze(const DisplayFreeze&) = delete;
-    DisplayFreeze& operator=(const DisplayFreeze&) = delete;
-
-private:
-    MemTable& m_table;
-};
-
 // A loop over the rows: the display frozen, and the cursor back on its row
 // at the end (where the loop ended when that row is gone).
 class RowLoop {

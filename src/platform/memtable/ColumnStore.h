@@ -1,57 +1,118 @@
 // Column-wise storage of a MemTable's rows. Rows live in slots that are only
 // ever appended: a slot number never changes while the row exists, which is
 // what bookmarks and the table's row order refer to. Fixed-width values take
-// 8 bytes per cell; text and bytes go to a per-column arena of chunks that
-// are never reallocated (a cell holds chunk/offset and length), and nulls to
-// a bitmap.
+// 8 bytes per cell; text and bytes go, each after its length, to a
+// per-column arena of chunks that are never reallocated (a cell holds the
+// value's position only), and nulls to a bitmap.
 #pragma once
 
 #include "FieldValue.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace cv {
+
+// The memory a table's columns draw their blocks and text chunks from. What
+// columns give back when the table is emptied is kept for the next load, so
+// that reloading a list reuses its pages instead of faulting in fresh ones;
+// what a load does not take back is freed when it ends.
+class StoragePool {
+public:
+    // A buffer of `bytes` (a spare one when there is one).
+    std::unique_ptr<char[]> take(std::size_t bytes);
+    void give(std::unique_ptr<char[]> buffer, std::size_t bytes);
+    void releaseSpare();
+    std::size_t spareBytes() const { return m_spareBytes; }
+
+private:
+    struct SizeClass {
+        std::size_t bytes;
+        std::vector<std::unique_ptr<char[]>> buffers;
+    };
+    std::vector<SizeClass> m_classes;
+    std::size_t m_spareBytes = 0;
+};
 
 // An append-only array in fixed-size blocks: growing it never moves elements,
 // so loading does not copy what it already stored.
 template <typename T> class BlockArray {
 public:
+    explicit BlockArray(StoragePool* pool = nullptr) : m_pool(pool) {}
+    BlockArray(BlockArray&&) noexcept = default;
+    BlockArray& operator=(BlockArray&& other) noexcept
+    {
+        clear();
+        m_pool = other.m_pool;
+        m_blocks = std::move(other.m_blocks);
+        m_size = std::exchange(other.m_size, 0);
+        return *this;
+    }
+    ~BlockArray() { clear(); }
+
     void push_back(const T& v)
     {
         if ((m_size & kMask) == 0 && (m_size >> kBits) == m_blocks.size())
-            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+            m_blocks.push_back(allocate());
         (*this)[m_size++] = v;
     }
-    T& operator[](std::size_t i) { return m_blocks[i >> kBits][i & kMask]; }
-    const T& operator[](std::size_t i) const { return m_blocks[i >> kBits][i & kMask]; }
+    T& operator[](std::size_t i) { return block(i >> kBits)[i & kMask]; }
+    const T& operator[](std::size_t i) const { return block(i >> kBits)[i & kMask]; }
     std::size_t size() const { return m_size; }
     void truncate(std::size_t n)
     {
         m_size = std::min(m_size, n);
-        m_blocks.resize((m_size + kMask) >> kBits);
+        const std::size_t keep = (m_size + kMask) >> kBits;
+        while (m_blocks.size() > keep) {
+            release(std::move(m_blocks.back()));
+            m_blocks.pop_back();
+        }
     }
     void clear() { truncate(0); }
     std::size_t memoryUsage() const
     {
-        return m_blocks.capacity() * sizeof(m_blocks[0]) + m_blocks.size() * kBlock * sizeof(T);
+        return m_blocks.capacity() * sizeof(m_blocks[0]) + m_blocks.size() * kBlockBytes;
     }
 
 private:
     static constexpr std::size_t kBits = 10;
     static constexpr std::size_t kBlock = std::size_t(1) << kBits;
     static constexpr std::size_t kMask = kBlock - 1;
-    std::vector<std::unique_ptr<T[]>> m_blocks;
+    static constexpr std::size_t kBlockBytes = kBlock * sizeof(T);
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
+
+    T* block(std::size_t b) const { return reinterpret_cast<T*>(m_blocks[b].get()); }
+    std::unique_ptr<char[]> allocate()
+    {
+        return m_pool ? m_pool->take(kBlockBytes)
+                      : std::make_unique_for_overwrite<char[]>(kBlockBytes);
+    }
+    void release(std::unique_ptr<char[]> buffer)
+    {
+        if (m_pool)
+            m_pool->give(std::move(buffer), kBlockBytes);
+    }
+
+    StoragePool* m_pool;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_size = 0;
 };
 
 class Column {
 public:
-    explicit Column(bool variableLength) : m_variable(variableLength) {}
+    explicit Column(bool variableLength, StoragePool* pool = nullptr)
+        : m_variable(variableLength), m_pool(pool), m_fixed(pool), m_positions(pool)
+    {
+    }
+    Column(Column&&) noexcept = default;
+    Column& operator=(Column&&) noexcept = default;
+    ~Column() { clear(); }
 
     bool variableLength() const { return m_variable; }
 
@@ -72,37 +133,48 @@ public:
     std::size_t memoryUsage() const;
 
 private:
-    struct Span {
-        std::uint32_t position; // chunk << kOffsetBits | offset in chunk
-        std::uint32_t length;
-    };
+    // Where a value starts in the arena: chunk << kOffsetBits | offset.
+    using Position = std::uint32_t;
+    static constexpr Position kEmpty = 0xFFFFFFFFu; // empty text, and null cells
     static constexpr int kOffsetBits = 20;
     static constexpr std::size_t kMaxChunk = std::size_t(1) << kOffsetBits;
+
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
 
     bool isNull(std::uint32_t slot) const { return (m_nulls[slot >> 6] >> (slot & 63)) & 1u; }
     void setNullBit(std::uint32_t slot, bool null);
     void pushNullBit(bool null);
-    Span appendToArena(std::string_view bytes);
-    std::string_view bytesOf(Span s) const;
+    Position appendToArena(std::string_view bytes);
+    Chunk& chunkFor(std::size_t bytes);
+    std::string_view bytesOf(Position p) const;
     void trimArenaTo(std::uint32_t rows);
     void compactArenaIfWasteful();
+    void releaseChunks(std::vector<Chunk>& chunks);
 
     bool m_variable;
+    StoragePool* m_pool;
     std::uint32_t m_size = 0;
     std::vector<std::uint64_t> m_nulls;
-    BlockArray<std::int64_t> m_fixed;  // fixed-width columns
-    BlockArray<Span> m_spans;          // variable-length columns
-    std::vector<std::string> m_chunks; // capacity fixed when created
-    std::size_t m_chunkLimit = 0;      // bytes the last chunk may take
-    std::size_t m_arenaBytes = 0;      // bytes in use, garbage included
-    std::size_t m_garbage = 0;         // arena bytes no longer referenced
+    BlockArray<std::int64_t> m_fixed; // fixed-width columns
+    BlockArray<Position> m_positions; // variable-length columns
+    std::vector<Chunk> m_chunks;      // capacity fixed when created
+    std::size_t m_arenaBytes = 0;     // bytes in use, garbage included
+    std::size_t m_garbage = 0;        // arena bytes no longer referenced
 };
 
 class ColumnStore {
 public:
+    ColumnStore() : m_pool(std::make_unique<StoragePool>()) {}
+
     // Drops every row and sets the column layout.
     void reset(const std::vector<bool>& variableLength);
     void clearRows();
+    // Frees the memory the last rows left for a reload (after a load).
+    void releaseSpare() { m_pool->releaseSpare(); }
 
     std::uint32_t slotCount() const { return m_slots; }
     int columnCount() const { return int(m_columns.size()); }
@@ -122,6 +194,7 @@ public:
     std::size_t memoryUsage() const;
 
 private:
+    std::unique_ptr<StoragePool> m_pool; // outlives the columns that draw on it
     std::vector<Column> m_columns;
     std::uint32_t m_slots = 0;
 };

@@ -577,27 +577,33 @@ bool cellToBoolean(const FieldDef& field, const CellView& cell)
     }
 }
 
-QDateTime cellToDateTime(const FieldDef& field, const CellView& cell)
+std::optional<std::int64_t> cellToWallClock(const FieldDef& field, const CellView& cell)
 {
     if (cell.null)
-        return {};
+        return std::nullopt;
     switch (valueClass(field.type)) {
     case ValueClass::DateTime:
     case ValueClass::Date:
-        return msecsToDateTime(cell.fixed);
+        return cell.fixed;
     case ValueClass::Time:
-        return msecsToDateTime(dateToMsecs(QDate(1899, 12, 30)) + cell.fixed);
+        return dateToMsecs(QDate(1899, 12, 30)) + cell.fixed;
     case ValueClass::Real:
     case ValueClass::Money:
     case ValueClass::Integer:
-        return msecsToDateTime(delphiDateTimeToMsecs(cellToDouble(field, cell)));
+        return delphiDateTimeToMsecs(cellToDouble(field, cell));
     case ValueClass::Text:
         if (const auto ms = parseDateTime(cell.bytes))
-            return msecsToDateTime(*ms);
+            return *ms;
         throwInvalid(fromUtf8(cell), "date/time", field);
     default:
         throwCannotRead(field, "a date/time");
     }
+}
+
+QDateTime cellToDateTime(const FieldDef& field, const CellView& cell)
+{
+    const auto ms = cellToWallClock(field, cell);
+    return ms ? msecsToDateTime(*ms) : QDateTime();
 }
 
 QByteArray cellToBytes(FieldType type, const CellView& cell)

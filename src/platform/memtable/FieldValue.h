@@ -101,6 +101,10 @@ std::int64_t cellToInt64(const FieldDef& field, const CellView& cell);
 double cellToDouble(const FieldDef& field, const CellView& cell);
 bool cellToBoolean(const FieldDef& field, const CellView& cell);
 QDateTime cellToDateTime(const FieldDef& field, const CellView& cell);
+// The stored wall-clock value (msecs as above), without the local time zone
+// a QDateTime brings: no lookup of the zone, and no hour moved by a
+// daylight-saving gap. Empty for null.
+std::optional<std::int64_t> cellToWallClock(const FieldDef& field, const CellView& cell);
 QByteArray cellToBytes(FieldType type, const CellView& cell);
 
 // Orders two non-null cells of the same field; text compares by code point

@@ -174,8 +174,9 @@ void MemTable::emptyTable()
 void MemTable::dropRows()
 {
     m_store.clearRows();
-    m_rows = {};
-    m_visible = {};
+    // Assigning {} would keep the capacity: move empty vectors in instead.
+    m_rows = std::vector<std::uint32_t>();
+    m_visible = std::vector<std::uint32_t>();
     m_buffer.clear();
     m_modified = false;
     ++m_epoch;
@@ -388,6 +389,11 @@ QString MemTable::asString(int field) const
 QDateTime MemTable::asDateTime(int field) const
 {
     return cellToDateTime(checkedField(field), currentCell(field));
+}
+
+std::optional<std::int64_t> MemTable::asWallClock(int field) const
+{
+    return cellToWallClock(checkedField(field), currentCell(field));
 }
 
 bool MemTable::asBoolean(int field) const

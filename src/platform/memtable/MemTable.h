@@ -26,9 +26,12 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace cv {
@@ -158,6 +161,8 @@ public:
     double asFloat(int field) const;
     QString asString(int field) const;
     QDateTime asDateTime(int field) const;
+    // The stored date and time as they are, for writing them out; empty for null.
+    std::optional<std::int64_t> asWallClock(int field) const;
     bool asBoolean(int field) const;
     QByteArray asBytes(int field) const;
     int asInteger(const QString& f) const { return asInteger(fieldIndexOrThrow(f)); }
@@ -259,6 +264,29 @@ private:
     int m_nextListenerId = 1;
     int m_freeze = 0;
     bool m_heldBack = false;
+};
+
+// Holds a table's change notifications back for a scope (one Reset follows
+// when anything changed), also when the work inside it fails.
+class DisplayFreeze {
+public:
+    explicit DisplayFreeze(MemTable& table) : m_table(table) { m_table.disableControls(); }
+    ~DisplayFreeze()
+    {
+        try {
+            m_table.enableControls();
+        } catch (const std::exception& e) {
+            // A listener failing on the reset must not end the process from a destructor.
+            qWarning("Table display not resumed: %s", e.what());
+        } catch (...) {
+            qWarning("Table display not resumed");
+        }
+    }
+    DisplayFreeze(const DisplayFreeze&) = delete;
+    DisplayFreeze& operator=(const DisplayFreeze&) = delete;
+
+private:
+    MemTable& m_table;
 };
 
 } // namespace cv

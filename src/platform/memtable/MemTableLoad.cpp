@@ -269,6 +269,7 @@ void MemTable::copyFrom(const MemTable& other)
 
 void MemTable::finishLoad()
 {
+    m_store.releaseSpare(); // what the previous rows left and this load did not reuse
     rebuildView();
     resetCursor();
     notify(DataChange::Kind::Reset);

@@ -318,7 +318,10 @@ TEST(MemTableStorage, BytesOfEverySizeRoundTrip)
     MemTable t;
     t.defineFields({{QStringLiteral("B"), FieldType::Blob}});
     t.open();
-    const int sizes[] = {0, 1, 4095, 4096, 5000, 1 << 20, (1 << 20) + 1, 3 << 20, 7};
+    // Lengths are stored before the bytes in 7-bit groups: 127/128 and
+    // 16383/16384 change the number of groups.
+    const int sizes[] = {0,      1,       127,     128,           4095,    4096, 5000,
+                         16383,  16384,   1 << 20, (1 << 20) + 1, 3 << 20, 7};
     std::vector<QByteArray> values;
     for (int size : sizes) {
         values.push_back(QByteArray(size, char('a' + values.size())));
@@ -332,6 +335,37 @@ TEST(MemTableStorage, BytesOfEverySizeRoundTrip)
         EXPECT_FALSE(t.isNull(0)); // empty is not null
         EXPECT_EQ(t.asBytes(0), values[std::size_t(i)]);
     }
+}
+
+// A list reloaded into the same table takes the memory its previous rows
+// left instead of fresh pages, and keeps none of it beyond what it needs.
+TEST(MemTableStorage, AReloadReusesTheMemoryOfThePreviousRows)
+{
+    const auto load = [](MemTable& t, int rows) {
+        std::vector<cv::test::Row> data;
+        for (int i = 0; i < rows; ++i)
+            data.push_back({std::int64_t(i), std::string(40, char('a' + i % 26))});
+        cv::test::FakeRecordSource src(
+            {FieldDef{QStringLiteral("ID"), FieldType::LargeInt},
+             FieldDef{QStringLiteral("NAME"), FieldType::String, 60}},
+            std::move(data));
+        t.load(src);
+    };
+    MemTable t;
+    load(t, 50'000);
+    const std::size_t full = t.memoryUsage();
+    t.close();
+    EXPECT_GE(t.memoryUsage(), full * 9 / 10); // kept for the reload
+    load(t, 50'000);
+    EXPECT_EQ(t.memoryUsage(), full);
+    EXPECT_EQ(t.asString(QStringLiteral("NAME")), QString(40, QLatin1Char('a')));
+    t.last();
+    EXPECT_EQ(t.asInteger(QStringLiteral("ID")), 49'999);
+
+    load(t, 100); // a short list: the rest goes back
+    MemTable fresh;
+    load(fresh, 100);
+    EXPECT_EQ(t.memoryUsage(), fresh.memoryUsage());
 }
 
 TEST_F(MemTableTest, RepeatedTextEditsKeepOtherRowsAndBoundedMemory)
