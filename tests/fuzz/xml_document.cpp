@@ -71,12 +71,13 @@ void apply(ICVXMLDocument& document, const QString& operation)
     node.p->SetAttribute(cv::wideArg(name), cv::wideArg(value));
     node.p->GetAttribute(cv::wideArg(name), out.put());
     // A text of blanks alone is not kept by a load (as by XML parsers by default, which
-    // take it for the indentation between elements), so it is left out here.
+    // take it for the indentation between elements), and a load reads a CR in a text as
+    // a line end (LF), as XML requires; such texts are left out here.
     const bool blanksOnly =
         !value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) {
             return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
         });
-    if (operation.front() == u't' && !blanksOnly)
+    if (operation.front() == u't' && !blanksOnly && !value.contains(u'\r'))
         node.p->SetText(cv::wideArg(value));
     if (operation.front() == u'v') {
         CvVariant number;
