@@ -47,7 +47,8 @@ void apply(ICVXMLDocument& document, const QString& operation)
     const QStringList fields = operation.mid(1).split(u'\t');
     const QString path = fields.value(0);
     const QString name = fields.value(1);
-    const QString value = fields.value(2);
+    // An ABI string ends at its first NUL.
+    const QString value = fields.value(2).section(QChar(0), 0, 0);
     Ref<TCVXMLNode> node;
     cv::WideString out;
     switch (operation.front().unicode()) {
