@@ -69,12 +69,16 @@ public:
         return m_columns.value(section);
     }
 
-    void load(sqlite3* db, const char* sql)
+    void load(sqlite3* db, const char* sql, std::span<const BoundText> parameters)
     {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
             throw Exception(QString::fromUtf8(sqlite3_errmsg(db)));
         const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
+        for (const BoundText& parameter : parameters)
+            if (const int index = sqlite3_bind_parameter_index(raw, parameter.name); index > 0)
+                sqlite3_bind_text(raw, index, parameter.text.data(), int(parameter.text.size()),
+                                  SQLITE_STATIC);
         const int columns = sqlite3_column_count(raw);
         for (int c = 0; c < columns; ++c)
             m_columns << QString::fromUtf8(sqlite3_column_name(raw, c));
@@ -99,7 +103,8 @@ private:
             cell.real = sqlite3_column_double(statement, column);
             break;
         case SQLITE_TEXT: {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const char* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
             const int bytes = sqlite3_column_bytes(statement, column);
             cell.text = {std::uint32_t(m_text.size()), std::uint32_t(bytes)};
             m_text.append(text, std::size_t(bytes));
@@ -120,8 +125,14 @@ private:
 
 int BareGridOpen(QTableView& view, sqlite3* db, const char* sql)
 {
+    return BareGridOpen(view, db, sql, {});
+}
+
+int BareGridOpen(QTableView& view, sqlite3* db, const char* sql,
+                 std::span<const BoundText> parameters)
+{
     auto loaded = std::make_unique<BareModel>();
-    loaded->load(db, sql);
+    loaded->load(db, sql, parameters);
     BareModel* model = loaded.release();
     model->setParent(&view);
     QAbstractItemModel* previous = view.model();

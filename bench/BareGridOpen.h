@@ -5,6 +5,9 @@
 // QTableView shows it until its first page is painted.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 struct sqlite3;
 class QTableView;
 
@@ -14,5 +17,15 @@ namespace cv::bench {
 // shows the view and paints it; answers the number of rows. Throws
 // cv::Exception when SQLite refuses the statement.
 int BareGridOpen(QTableView& view, sqlite3* db, const char* sql);
+
+// A text bound to the statement's parameter `name` (":SearchText").
+struct BoundText {
+    const char* name;
+    std::string_view text;
+};
+
+// The same for a statement whose named parameters are bound to texts.
+int BareGridOpen(QTableView& view, sqlite3* db, const char* sql,
+                 std::span<const BoundText> parameters);
 
 } // namespace cv::bench

@@ -1,7 +1,10 @@
 // Opening command 1 in approval mode on a demo database with N pending
 // applications, until the window can paint its first page
 // (BM_MedicationFormOpen), against the floor of a plain QTableView over the
-// same query read by a bare sqlite3 loop (BM_BareGridOpen).
+// same query read by a bare sqlite3 loop (BM_BareGridOpen). And the pending
+// list reloaded ("待审批") while the form is shown, model reset and repaint
+// included (BM_MedicationListReload), against the plain grid reloaded in
+// place (BM_BareGridReload).
 #include "BareGridOpen.h"
 
 #include "library/ModuleWiring.h"
@@ -15,6 +18,7 @@
 #include "platform/abi/Exception.h"
 #include "platform/abi/WideString.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -196,5 +200,47 @@ void BM_BareGridOpen(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_BareGridOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_MedicationListReload(benchmark::State& state)
+{
+    const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
+    ModuleInProcess module(demo.path());
+    QWidget* form = module.open(1);
+    auto* grid = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
+    auto* pending = form->findChild<QAction*>(QStringLiteral("dxBarButton7"));
+    if (!grid || !pending || !pending->isVisible()) {
+        state.SkipWithError("the form did not open in approval mode");
+        return;
+    }
+    form->grab();
+    for (auto _ : state) {
+        pending->trigger();
+        benchmark::DoNotOptimize(form->grab());
+    }
+    const int rows = grid->model()->rowCount();
+    if (!form->isVisible() || rows != state.range(0))
+        state.SkipWithError("the reload did not list every pending application");
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_MedicationListReload)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The limit of the reload: the same pending list in one plain grid of the
+// form's size that stays shown, its model replaced each time.
+void BM_BareGridReload(benchmark::State& state)
+{
+    const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
+    Db db = openDatabase(demo.path());
+    QTableView view;
+    view.resize(formSize());
+    int rows = 0;
+    for (auto _ : state)
+        rows = bench::BareGridOpen(view, db.get(), demo.pendingSql().c_str());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_BareGridReload)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

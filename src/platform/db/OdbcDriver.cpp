@@ -14,17 +14,13 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlucode.h>
+
+#include <algorithm>
 
 namespace cv::db {
 
 namespace {
-
-SQLHANDLE handleOf(const QVariant& handle)
-{
-    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-        return nullptr;
-    return *static_cast<const SQLHANDLE*>(handle.constData());
-}
 
 bool connectionIsDead(SQLHANDLE dbc)
 {
@@ -50,6 +46,11 @@ bool hasConnectionState(SQLHANDLE stmt)
     return false;
 }
 
+int errorNumber(SQLHANDLE stmt, SQLHANDLE dbc)
+{
+    return connectionIsDead(dbc) || hasConnectionState(stmt) ? kConnectionError : kStatementError;
+}
+
 // Qt reports a lost connection as an ordinary statement error (its native
 // code is the driver's number, not the SQLSTATE), so ask ODBC itself.
 int errorNumber(const QSqlQuery& query)
@@ -57,10 +58,51 @@ int errorNumber(const QSqlQuery& query)
     const QSqlError error = query.lastError();
     if (error.type() == QSqlError::ConnectionError)
         return kConnectionError;
-    if (connectionIsDead(handleOf(query.driver()->handle())) ||
-        hasConnectionState(handleOf(query.result()->handle())))
-        return kConnectionError;
-    return kStatementError;
+    return errorNumber(odbcHandle(query.result()->handle()), odbcHandle(query.driver()->handle()));
+}
+
+// The diagnostic records of a statement as Qt words them: the messages,
+// then the SQLSTATEs.
+QString diagnosticText(SQLHANDLE stmt)
+{
+    QString messages, states;
+    SQLWCHAR state[6] = {};
+    SQLWCHAR message[SQL_MAX_MESSAGE_LENGTH + 1] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT record = 1; stmt; ++record) {
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, record, state, &native, message,
+                                          SQL_MAX_MESSAGE_LENGTH + 1, &length)))
+            break;
+        const auto text = reinterpret_cast<const char16_t*>(message);
+        const qsizetype size = std::min<qsizetype>(length, SQL_MAX_MESSAGE_LENGTH);
+        messages +=
+            (messages.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf16(text, size);
+        states += (states.isEmpty() ? QString() : QStringLiteral(";")) +
+                  QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
+    }
+    if (messages.isEmpty())
+        return QStringLiteral("The ODBC driver reported an error without a message.");
+    return messages + QStringLiteral(", ") + states;
+}
+
+// Whether SQL_C_CHAR gives UTF-8 regardless of the locale: true of the
+// SQLite ODBC driver, which hands out SQLite's own text.
+bool charsAreUtf8(SQLHANDLE dbc)
+{
+    char name[64] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &length)))
+        return false;
+    return QByteArrayView(name).contains("sqlite3odbc");
+}
+
+OdbcSessionTraits traitsOf(SQLHANDLE dbc)
+{
+    SQLUINTEGER getData = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
+        getData = 0;
+    return {.utf8Chars = charsAreUtf8(dbc), .getDataAnyColumn = (getData & SQL_GD_ANY_COLUMN) != 0};
 }
 
 QString errorText(const QSqlError& error)
@@ -125,7 +167,7 @@ QVariant odbcValue(const Parameter& p)
 // runs without limit, as it would on such a driver anyway).
 void setQueryTimeout(const QSqlQuery& query, int seconds)
 {
-    SQLHANDLE stmt = handleOf(query.result()->handle());
+    SQLHANDLE stmt = odbcHandle(query.result()->handle());
     if (stmt && seconds >= 0)
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
@@ -149,6 +191,8 @@ OdbcSession::OdbcSession(const QString& odbcConnectionString, int timeoutSeconds
         QSqlDatabase::removeDatabase(m_name);
         throw Exception(errorText(error), kConnectionError);
     }
+    m_dbc = odbcHandle(db.driver()->handle());
+    m_traits = traitsOf(m_dbc);
 }
 
 OdbcSession::~OdbcSession()
@@ -168,6 +212,18 @@ QSqlDatabase OdbcSession::database() const
 void throwOdbcError(const QSqlQuery& query)
 {
     throw Exception(errorText(query.lastError()), errorNumber(query));
+}
+
+void throwOdbcDiagnostics(void* stmt, void* dbc)
+{
+    throw Exception(diagnosticText(stmt), errorNumber(stmt, dbc));
+}
+
+void* odbcHandle(const QVariant& handle)
+{
+    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(handle.constData());
 }
 
 OdbcDriver::OdbcDriver(const QString& odbcConnectionString, int timeoutSeconds)
@@ -212,7 +268,7 @@ RecordSetPtr OdbcDriver::open(const Statement& statement)
         if (!query.nextResult())
             throw Exception(QStringLiteral("The statement returned no record set."),
                             kStatementError);
-    return std::make_unique<OdbcRecordSet>(m_session, std::move(query));
+    return std::make_unique<OdbcRecordSet>(m_session, std::move(query), m_session->traits());
 }
 
 } // namespace cv::db

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Driver.h"
+#include "OdbcSessionTraits.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -24,9 +25,15 @@ public:
     OdbcSession& operator=(const OdbcSession&) = delete;
 
     QSqlDatabase database() const;
+    // Qt's own connection handle (SQLHDBC), valid while the session lives.
+    void* connectionHandle() const { return m_dbc; }
+
+    const OdbcSessionTraits& traits() const { return m_traits; }
 
 private:
     QString m_name;
+    void* m_dbc = nullptr;
+    OdbcSessionTraits m_traits;
 };
 
 class OdbcDriver final : public Driver {
@@ -49,5 +56,12 @@ private:
 // Throws the query's error: kConnectionError for connection failures
 // (SQLSTATE class 08), kStatementError otherwise.
 [[noreturn]] void throwOdbcError(const QSqlQuery& query);
+// The same for an error ODBC reported on statement handle `stmt` of
+// connection `dbc`, with the diagnostic records as the message.
+[[noreturn]] void throwOdbcDiagnostics(void* stmt, void* dbc);
+
+// The ODBC handle (SQLHANDLE) in what QSqlResult::handle() or
+// QSqlDriver::handle() answer; null when it holds none.
+void* odbcHandle(const QVariant& handle);
 
 } // namespace cv::db

@@ -1,34 +1,51 @@
 #include "OdbcRecordSet.h"
 
+#include "DbError.h"
 #include "OdbcDriver.h"
+#include "platform/abi/Exception.h"
+#include "platform/memtable/FieldValue.h"
 
-#include <QDateTime>
-#include <QSqlError>
+#include <QDate>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <QTime>
 
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#ifndef SQL_SS_TIME2
+#define SQL_SS_TIME2 (-154) // SQL Server's time(n)
+#endif
 
 namespace cv::db {
 
 namespace {
 
-// A floating-point value as an integer the way SQLite reads one: cut towards zero, held
-// at the ends of the range beyond it, NaN as 0.
-std::int64_t saturatedInteger(double value)
+// How a column's values are fetched: the C type asked of the driver.
+enum class Read : std::uint8_t {
+    Integer,  // SQL_C_SBIGINT
+    Unsigned, // SQL_C_UBIGINT, for unsigned BIGINT
+    Real,     // SQL_C_DOUBLE
+    Date,     // SQL_C_TYPE_DATE, as text "yyyy-MM-dd"
+    Time,     // SQL_C_TYPE_TIME, as text "HH:mm:ss.zzz"
+    DateTime, // SQL_C_TYPE_TIMESTAMP, as text "yyyy-MM-dd HH:mm:ss.zzz"
+    Utf8Text, // SQL_C_CHAR, where the driver delivers UTF-8
+    WideText, // SQL_C_WCHAR, converted to UTF-8
+    Binary,   // SQL_C_BINARY
+};
+
+bool isFixedSize(Read read)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::min();
-    if (value >= 9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::max();
-    return std::int64_t(value);
+    return read != Read::Utf8Text && read != Read::WideText && read != Read::Binary;
 }
 
 // ODBC's SQL type codes, as QODBC reports them in QSqlField::typeID().
@@ -99,25 +116,176 @@ bool hasSize(FieldType t)
     }
 }
 
-void storeText(QByteArray& bytes, const QString& text)
+Read readFor(const QSqlField& field, bool utf8Chars)
 {
-    bytes = text.toUtf8();
+    switch (field.typeID()) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+        return Read::Integer;
+    case SQL_BIGINT:
+        return field.metaType().id() == QMetaType::ULongLong ? Read::Unsigned : Read::Integer;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return Read::Real;
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+        return Read::Date;
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+    case SQL_SS_TIME2:
+        return Read::Time;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        return Read::DateTime;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_GUID:
+        return utf8Chars ? Read::Utf8Text : Read::WideText;
+    default:
+        return Read::Binary;
+    }
+}
+
+SQLSMALLINT boundCType(Read read)
+{
+    switch (read) {
+    case Read::Integer:
+        return SQL_C_SBIGINT;
+    case Read::Unsigned:
+        return SQL_C_UBIGINT;
+    case Read::Real:
+        return SQL_C_DOUBLE;
+    case Read::Date:
+        return SQL_C_TYPE_DATE;
+    case Read::Time:
+        return SQL_C_TYPE_TIME;
+    default:
+        return SQL_C_TYPE_TIMESTAMP;
+    }
+}
+
+// Writes `value` as exactly `width` decimal digits.
+char* putDigits(char* out, unsigned value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+// The texts of dates and times read before as QDate/QTime/QDateTime and
+// written with "yyyy-MM-dd", "HH:mm:ss.zzz": an invalid date gives empty
+// text, an invalid time of a time stamp gives midnight.
+bool validDate(int y, int m, int d)
+{
+    return y >= 0 && y <= 9999 && QDate::isValid(y, m, d);
+}
+
+char* putDate(char* out, int y, int m, int d)
+{
+    out = putDigits(out, unsigned(y), 4);
+    *out++ = '-';
+    out = putDigits(out, unsigned(m), 2);
+    *out++ = '-';
+    return putDigits(out, unsigned(d), 2);
+}
+
+char* putTime(char* out, int h, int m, int s, int ms)
+{
+    if (!QTime::isValid(h, m, s, ms))
+        h = m = s = ms = 0;
+    out = putDigits(out, unsigned(h), 2);
+    *out++ = ':';
+    out = putDigits(out, unsigned(m), 2);
+    *out++ = ':';
+    out = putDigits(out, unsigned(s), 2);
+    *out++ = '.';
+    return putDigits(out, unsigned(ms), 3);
+}
+
+// Truncates towards zero and saturates, as SQLite converts a real to an
+// integer; NaN gives 0.
+std::int64_t saturatingInteger(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775807.0)
+        return std::numeric_limits<std::int64_t>::max();
+    if (d <= -9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::min();
+    return std::int64_t(d);
 }
 
 } // namespace
 
-OdbcRecordSet::OdbcRecordSet(std::shared_ptr<OdbcSession> session, QSqlQuery query)
-    : m_session(std::move(session)), m_query(std::move(query))
+struct OdbcRecordSet::Cell {
+    Read read = Read::Binary;
+    bool bound = false;
+    CellKind kind = CellKind::Null;
+    SQLLEN indicator = SQL_NULL_DATA;
+    union {
+        SQLBIGINT integer;
+        SQLUBIGINT unsignedInteger;
+        SQLDOUBLE real;
+        SQL_DATE_STRUCT date;
+        SQL_TIME_STRUCT time;
+        SQL_TIMESTAMP_STRUCT stamp;
+    } value{};
+    // Text and binary: where the bytes of this row lie in m_row, and the
+    // length read before (for the size of the next first piece).
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::size_t lastLength = 0;
+    // A number asked for as text.
+    mutable std::array<char, 32> digits{};
+    mutable std::uint8_t digitCount = 0;
+};
+
+void OdbcRecordSet::Bytes::reserveRoom(std::size_t bytes)
 {
-    describeColumns();
-    m_cells.resize(m_columns.size());
+    if (room() >= bytes)
+        return;
+    const std::size_t capacity = std::max({m_capacity * 2, m_size + bytes, std::size_t(4096)});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_size)
+        std::memcpy(grown.get(), m_data.get(), m_size);
+    m_data = std::move(grown);
+    m_capacity = capacity;
+}
+
+void OdbcRecordSet::Bytes::append(std::string_view bytes)
+{
+    reserveRoom(bytes.size());
+    std::memcpy(data() + m_size, bytes.data(), bytes.size());
+    m_size += bytes.size();
+}
+
+OdbcRecordSet::OdbcRecordSet(std::shared_ptr<OdbcSession> session, QSqlQuery query,
+                             const OdbcSessionTraits& traits)
+    : m_session(std::move(session)), m_query(std::move(query)),
+      m_stmt(odbcHandle(m_query.result()->handle()))
+{
+    const QSqlRecord record = m_query.record();
+    describeColumns(record);
+    planCells(record, traits);
     fetch();
     m_empty = m_atEnd;
 }
 
-void OdbcRecordSet::describeColumns()
+OdbcRecordSet::~OdbcRecordSet() = default;
+
+void OdbcRecordSet::describeColumns(const QSqlRecord& record)
 {
-    const QSqlRecord record = m_query.record();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         FieldDef def;
@@ -133,6 +301,33 @@ void OdbcRecordSet::describeColumns()
     }
 }
 
+// Fixed-size columns are bound so that one SQLFetch fills them. A driver
+// that cannot read an unbound column before a bound one with SQLGetData has
+// only the fixed-size columns before the first text or binary bound.
+void OdbcRecordSet::planCells(const QSqlRecord& record, const OdbcSessionTraits& traits)
+{
+    if (!m_stmt)
+        throw Exception(QStringLiteral("The ODBC statement handle is not available."),
+                        kStatementError);
+    m_cells.resize(std::size_t(record.count()));
+    bool mayBind = true;
+    for (int i = 0; i < record.count(); ++i) {
+        Cell& c = m_cells[std::size_t(i)];
+        c.read = readFor(record.field(i), traits.utf8Chars);
+        if (!isFixedSize(c.read)) {
+            mayBind = mayBind && traits.getDataAnyColumn;
+            continue;
+        }
+        if (!mayBind)
+            continue;
+        if (!SQL_SUCCEEDED(SQLBindCol(m_stmt, SQLUSMALLINT(i + 1), boundCType(c.read), &c.value,
+                                      sizeof c.value, &c.indicator)))
+            throwDiagnostics();
+        c.bound = true;
+    }
+    m_row.reserveRoom(64 * 1024);
+}
+
 void OdbcRecordSet::next()
 {
     if (!m_atEnd)
@@ -141,84 +336,239 @@ void OdbcRecordSet::next()
 
 void OdbcRecordSet::fetch()
 {
-    if (!m_query.next()) {
-        if (m_query.lastError().isValid())
-            throwOdbcError(m_query);
+    m_row.clear();
+    const SQLRETURN rc = SQLFetch(m_stmt);
+    if (rc == SQL_NO_DATA) {
         m_atEnd = true;
+        for (Cell& c : m_cells)
+            c.kind = CellKind::Null;
         return;
     }
-    for (int i = 0; i < int(m_cells.size()); ++i) {
-        const QVariant v = m_query.value(i);
-        Cell& c = m_cells[std::size_t(i)];
-        c = Cell{};
-        if (v.isNull())
-            continue;
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            c.kind = CellKind::Integer;
-            c.integer = v.toLongLong();
-            c.real = double(c.integer);
-            c.bytes = QByteArray::number(c.integer);
-            break;
-        case QMetaType::Float:
-        case QMetaType::Double:
-            c.kind = CellKind::Real;
-            c.real = v.toDouble();
-            c.integer = saturatedInteger(c.real);
-            c.bytes = QByteArray::number(c.real, 'g', 17);
-            break;
-        case QMetaType::QByteArray:
-            c.kind = CellKind::Blob;
-            c.bytes = v.toByteArray();
-            break;
-        case QMetaType::QDate:
-            c.kind = CellKind::Text;
-            storeText(c.bytes, v.toDate().toString(u"yyyy-MM-dd"));
-            break;
-        case QMetaType::QTime:
-            c.kind = CellKind::Text;
-            storeText(c.bytes, v.toTime().toString(u"HH:mm:ss.zzz"));
-            break;
-        case QMetaType::QDateTime:
-            c.kind = CellKind::Text;
-            storeText(c.bytes, v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"));
-            break;
-        default:
-            c.kind = CellKind::Text;
-            storeText(c.bytes, v.toString());
-            c.integer = v.toLongLong();
-            c.real = v.toDouble();
+    if (!SQL_SUCCEEDED(rc))
+        throwDiagnostics();
+    for (Cell& c : m_cells) {
+        c.digitCount = 0;
+        if (isFixedSize(c.read)) {
+            if (!c.bound)
+                readFixed(c);
+            settleFixed(c);
+        } else if (c.read == Read::WideText) {
+            readWideText(c);
+        } else {
+            c.kind = c.read == Read::Binary ? CellKind::Blob : CellKind::Text;
+            readChunks(c, c.read == Read::Binary ? SQL_C_BINARY : SQL_C_CHAR, m_row,
+                       c.read == Read::Binary ? 0 : 1);
         }
     }
 }
 
+// A fixed-size column the driver would not let us bind.
+void OdbcRecordSet::readFixed(Cell& c)
+{
+    if (!SQL_SUCCEEDED(SQLGetData(m_stmt, columnNumber(c), boundCType(c.read), &c.value,
+                                  sizeof c.value, &c.indicator)))
+        throwDiagnostics();
+}
+
+// The cell form of a fixed-size value: numbers as they are, dates and times
+// as text.
+void OdbcRecordSet::settleFixed(Cell& c)
+{
+    if (c.indicator == SQL_NULL_DATA) {
+        c.kind = CellKind::Null;
+        return;
+    }
+    char text[32];
+    char* end = text;
+    switch (c.read) {
+    case Read::Integer:
+        c.kind = CellKind::Integer;
+        return;
+    case Read::Unsigned:
+        // Beyond int64 the digits go on as text: numeric fields refuse them,
+        // text fields keep them whole.
+        if (c.value.unsignedInteger <= SQLUBIGINT(std::numeric_limits<std::int64_t>::max())) {
+            c.kind = CellKind::Integer;
+            c.value.integer = SQLBIGINT(c.value.unsignedInteger);
+            return;
+        }
+        end = std::to_chars(text, text + sizeof text, c.value.unsignedInteger).ptr;
+        break;
+    case Read::Real:
+        c.kind = CellKind::Real;
+        return;
+    case Read::Date: {
+        const SQL_DATE_STRUCT& d = c.value.date;
+        if (validDate(d.year, d.month, d.day))
+            end = putDate(text, d.year, d.month, d.day);
+        break;
+    }
+    case Read::Time: {
+        const SQL_TIME_STRUCT& t = c.value.time;
+        if (QTime::isValid(t.hour, t.minute, t.second))
+            end = putTime(text, t.hour, t.minute, t.second, 0);
+        break;
+    }
+    default: {
+        const SQL_TIMESTAMP_STRUCT& s = c.value.stamp;
+        if (validDate(s.year, s.month, s.day)) {
+            end = putDate(text, s.year, s.month, s.day);
+            *end++ = ' ';
+            end = putTime(end, s.hour, s.minute, s.second, int(s.fraction / 1'000'000));
+        }
+        break;
+    }
+    }
+    c.kind = CellKind::Text;
+    c.offset = m_row.size();
+    c.length = std::size_t(end - text);
+    m_row.append(std::string_view(text, c.length));
+}
+
+unsigned short OdbcRecordSet::columnNumber(const Cell& c) const
+{
+    return static_cast<unsigned short>(&c - m_cells.data() + 1);
+}
+
+// Reads the whole value of an unbound column in as many SQLGetData calls as
+// it needs, appending to `into`; `terminator` is the size of the null the
+// driver adds after each piece (1 for SQL_C_CHAR, 2 for SQL_C_WCHAR, 0 for
+// binary). Sets kind to Null for NULL.
+//
+// The first piece asked for is about as long as the column's previous value:
+// drivers may fill the whole buffer (strncpy pads), so offering all the room
+// there is would cost more than the copy itself.
+void OdbcRecordSet::readChunks(Cell& c, short cType, Bytes& into, std::size_t terminator)
+{
+    constexpr std::size_t kLargestFirstPiece = 64 * 1024;
+    const SQLUSMALLINT column = columnNumber(c);
+    c.offset = into.size();
+    std::size_t want =
+        std::clamp<std::size_t>(c.lastLength + terminator + 16, 256, kLargestFirstPiece);
+    for (;;) {
+        into.reserveRoom(want);
+        std::size_t room = std::min({into.room(), want, std::size_t(1) << 30});
+        room -= terminator > 1 ? room % terminator : 0; // whole UTF-16 units
+        SQLLEN indicator = 0;
+        const SQLRETURN rc =
+            SQLGetData(m_stmt, column, cType, into.data() + into.size(), SQLLEN(room), &indicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            throwDiagnostics();
+        if (indicator == SQL_NULL_DATA) {
+            c.kind = CellKind::Null;
+            c.length = 0;
+            return;
+        }
+        const std::size_t piece = room - terminator;
+        if (indicator != SQL_NO_TOTAL && std::size_t(indicator) <= piece) {
+            into.grow(std::size_t(indicator)); // the rest of the value
+            break;
+        }
+        // Truncated: the buffer is full; the indicator tells what remains
+        // (before this piece) when the driver knows it.
+        into.grow(piece);
+        want = indicator == SQL_NO_TOTAL ? room * 2 : std::size_t(indicator) - piece + terminator;
+    }
+    c.length = into.size() - c.offset;
+    c.lastLength = c.length;
+}
+
+void OdbcRecordSet::readWideText(Cell& c)
+{
+    m_wide.clear();
+    c.kind = CellKind::Text;
+    readChunks(c, SQL_C_WCHAR, m_wide, sizeof(SQLWCHAR));
+    if (c.kind == CellKind::Null)
+        return;
+    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+    const QStringView utf16(reinterpret_cast<const char16_t*>(m_wide.data()),
+                            qsizetype(m_wide.size() / sizeof(char16_t)));
+    c.offset = m_row.size();
+    m_row.reserveRoom(std::size_t(m_toUtf8.requiredSpace(utf16.size())));
+    char* end = m_toUtf8.appendToBuffer(m_row.data() + m_row.size(), utf16);
+    c.length = std::size_t(end - (m_row.data() + m_row.size()));
+    m_row.grow(c.length);
+}
+
+void OdbcRecordSet::throwDiagnostics() const
+{
+    throwOdbcDiagnostics(m_stmt, m_session->connectionHandle());
+}
+
+const OdbcRecordSet::Cell& OdbcRecordSet::cell(int index) const
+{
+    return m_cells.at(std::size_t(index));
+}
+
+CellKind OdbcRecordSet::cellKind(int index) const
+{
+    return cell(index).kind;
+}
+
 std::int64_t OdbcRecordSet::intValue(int index) const
 {
-    return cell(index).integer;
+    const Cell& c = cell(index);
+    switch (c.kind) {
+    case CellKind::Integer:
+        return c.value.integer;
+    case CellKind::Real:
+        return saturatingInteger(c.value.real);
+    case CellKind::Text: {
+        const std::string_view text = textValue(index);
+        if (const auto v = parseInteger(text))
+            return *v;
+        const auto d = parseReal(text);
+        return d ? saturatingInteger(*d) : 0;
+    }
+    default:
+        return 0;
+    }
 }
 
 double OdbcRecordSet::realValue(int index) const
 {
-    return cell(index).real;
+    const Cell& c = cell(index);
+    switch (c.kind) {
+    case CellKind::Integer:
+        return double(c.value.integer);
+    case CellKind::Real:
+        return c.value.real;
+    case CellKind::Text:
+        return parseReal(textValue(index)).value_or(0.0);
+    default:
+        return 0;
+    }
 }
 
 std::string_view OdbcRecordSet::textValue(int index) const
 {
-    const QByteArray& b = cell(index).bytes;
-    return std::string_view(b.constData(), std::size_t(b.size()));
+    const Cell& c = cell(index);
+    switch (c.kind) {
+    case CellKind::Text:
+    case CellKind::Blob:
+        return std::string_view(m_row.data() + c.offset, c.length);
+    case CellKind::Integer:
+    case CellKind::Real:
+        if (c.digitCount == 0) {
+            const auto r = c.kind == CellKind::Integer
+                               ? std::to_chars(c.digits.data(), c.digits.data() + c.digits.size(),
+                                               c.value.integer)
+                               : std::to_chars(c.digits.data(), c.digits.data() + c.digits.size(),
+                                               c.value.real, std::chars_format::general, 17);
+            c.digitCount = std::uint8_t(r.ptr - c.digits.data());
+        }
+        return std::string_view(c.digits.data(), c.digitCount);
+    default:
+        return {};
+    }
 }
 
 std::span<const std::uint8_t> OdbcRecordSet::blobValue(int index) const
 {
-    const QByteArray& b = cell(index).bytes;
-    return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
+    const std::string_view bytes = textValue(index);
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
 } // namespace cv::db

@@ -1,11 +1,15 @@
-// Rows of a forward-only QSqlQuery, one QVariant per cell, converted once
-// per row into the cell forms of RecordSource.
+// Rows of a forward-only ODBC result, fetched on QODBC's own statement handle
+// straight into the cell forms of RecordSource: fixed-size columns are bound
+// to buffers of their own, texts and binaries are read with SQLGetData into
+// one buffer per row. No QVariant per cell.
 #pragma once
 
+#include "OdbcSessionTraits.h"
 #include "RecordSet.h"
 
-#include <QByteArray>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringEncoder>
 
 #include <memory>
 #include <vector>
@@ -16,8 +20,14 @@ class OdbcSession;
 
 class OdbcRecordSet final : public RecordSet {
 public:
-    // `query` has been executed and stands before its first row.
-    OdbcRecordSet(std::shared_ptr<OdbcSession> session, QSqlQuery query);
+    // `query` has been executed on the session's database and stands before
+    // its first row; its statement handle is read here directly. `traits`
+    // are what the session's driver offers (OdbcSession::traits()).
+    OdbcRecordSet(std::shared_ptr<OdbcSession> session, QSqlQuery query,
+                  const OdbcSessionTraits& traits);
+    ~OdbcRecordSet() override;
+    OdbcRecordSet(const OdbcRecordSet&) = delete;
+    OdbcRecordSet& operator=(const OdbcRecordSet&) = delete;
 
     int columnCount() const override { return int(m_columns.size()); }
     FieldDef column(int index) const override { return m_columns.at(std::size_t(index)); }
@@ -25,28 +35,56 @@ public:
     void next() override;
     bool isEmpty() const override { return m_empty; }
 
-    CellKind cellKind(int index) const override { return cell(index).kind; }
+    CellKind cellKind(int index) const override;
     std::int64_t intValue(int index) const override;
     double realValue(int index) const override;
     std::string_view textValue(int index) const override;
     std::span<const std::uint8_t> blobValue(int index) const override;
 
 private:
-    struct Cell {
-        CellKind kind = CellKind::Null;
-        std::int64_t integer = 0;
-        double real = 0;
-        QByteArray bytes; // UTF-8 text, raw blob, or the number as text
+    // A growable byte buffer without zero-filling; holds the texts and
+    // binaries of the current row.
+    class Bytes {
+    public:
+        char* data() { return m_data.get(); }
+        const char* data() const { return m_data.get(); }
+        std::size_t size() const { return m_size; }
+        std::size_t room() const { return m_capacity - m_size; }
+        void clear() { m_size = 0; }
+        // At least `bytes` writable bytes at data() + size().
+        void reserveRoom(std::size_t bytes);
+        void grow(std::size_t bytes) { m_size += bytes; }
+        void append(std::string_view bytes);
+
+    private:
+        std::unique_ptr<char[]> m_data;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
     };
 
-    const Cell& cell(int index) const { return m_cells.at(std::size_t(index)); }
-    void describeColumns();
-    void fetch();
+    struct Cell; // defined with the ODBC types in the source
 
-    std::shared_ptr<OdbcSession> m_session; // outlives m_query
-    QSqlQuery m_query;
+    const Cell& cell(int index) const;
+    void describeColumns(const QSqlRecord& record);
+    void planCells(const QSqlRecord& record, const OdbcSessionTraits& traits);
+    void fetch();
+    void readFixed(Cell& cell);
+    void settleFixed(Cell& cell);
+    void readChunks(Cell& cell, short cType, Bytes& into, std::size_t terminator);
+    void readWideText(Cell& cell);
+    unsigned short columnNumber(const Cell& cell) const;
+    [[noreturn]] void throwDiagnostics() const;
+
+    // Declared before m_query: the statement handle that binds into the
+    // cells goes first.
+    std::shared_ptr<OdbcSession> m_session;
     std::vector<FieldDef> m_columns;
     std::vector<Cell> m_cells;
+    Bytes m_row;
+    Bytes m_wide; // UTF-16 of one text before conversion
+    QStringEncoder m_toUtf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QSqlQuery m_query;
+    void* m_stmt = nullptr;
     bool m_atEnd = false;
     bool m_empty = false;
 };

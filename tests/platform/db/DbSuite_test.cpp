@@ -173,6 +173,21 @@ TEST_P(DbTest, StatementErrorsCarryTheStatementNumberAndKeepTheConnection)
     EXPECT_EQ(select(QStringLiteral("SELECT count(*) FROM t")).at(0).at(0).toInt(), 1);
 }
 
+// The second row overflows while the rows are read (SQLite) or while the
+// statement runs (PostgreSQL): a statement error either way, which does not
+// cost the connection.
+TEST_P(DbTest, ErrorsWhileReadingRowsAreStatementErrors)
+{
+    const cv::Exception e = thrownBy([&] {
+        select(QStringLiteral("SELECT abs(x) FROM (SELECT 1 AS x UNION ALL "
+                              "SELECT -9223372036854775807 - 1) t"));
+    });
+    EXPECT_EQ(e.code(), kStatementError) << e.what();
+    EXPECT_FALSE(e.message().isEmpty());
+    EXPECT_TRUE(m_connection->isConnected());
+    EXPECT_EQ(select(QStringLiteral("SELECT 1")).at(0).at(0).toInt(), 1);
+}
+
 TEST_P(DbTest, NotificationsSurroundEveryCommandAndReportItsError)
 {
     std::vector<QString> events;

@@ -1,0 +1,260 @@
+// The search window's typed search over a catalogue of 50,000 drugs. The
+// module opens the host's search window for its drug search (as a drug
+// cell does); every keystroke in the window's box then reruns the search
+// with the box's text, refills the grid and the grid paints its first page
+// (BM_DrugSearchTyping: typing "A", "AM", "AMX", "AMXL"; BM_DrugSearchAll:
+// the box emptied, the whole catalogue listed). The limit of each is the
+// same statement bound to the same texts, read by a bare sqlite3 loop into a
+// plain grid of the same size that stays open (BM_DrugSearchLimit).
+#include "BareGridOpen.h"
+
+#include "library/ModuleWiring.h"
+#include "services/TCVDataPicker.h"
+#include "shell/TCasePackage.h"
+#include "shell/TCvApplication.h"
+
+#include "host/HostDatabase.h"
+#include "host/app/HostRuntime.h"
+#include "host/demo/DemoDatabase.h"
+#include "host/services/SearchDialog.h"
+
+#include "platform/abi/ComPtr.h"
+#include "platform/db/Query.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cv::bench {
+
+namespace {
+
+constexpr int kDrugSearch = 16820;
+// The grid of the search window and of its limit, the same on both sides.
+constexpr QSize kGridSize(620, 320);
+
+// Keystrokes measured, each after the box held `before` (set unmeasured
+// when not empty).
+struct Keystrokes {
+    std::string before;
+    std::vector<std::string> texts;
+};
+const Keystrokes kTyping = {"", {"A", "AM", "AMX", "AMXL"}};
+const Keystrokes kEmptied = {"AMXL", {""}};
+
+void exec(host::HostDatabase& database, const QString& sql)
+{
+    db::Query query(&database.connection(), false);
+    query.setSql(sql);
+    query.execSql();
+}
+
+// The demo database with its drug catalogue grown to `drugs` rows. Names are
+// four to six syllables out of twenty, their pinyin initials alongside, so
+// that typed initials narrow the list as they do in a real catalogue
+// ("A" a twentieth of it, "AM" a tenth of that, and so on).
+QString DrugCatalogue(int drugs)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("cv_searchbench_%1.db").arg(drugs));
+    if (QFile::exists(path))
+        return path;
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building);
+    host::buildDemoDatabase(building);
+    {
+        host::HostDatabase database(host::HostDatabase::sqliteConnectionString(building));
+        const int existing =
+            database.run(QStringLiteral("SELECT count(*) FROM BBY1")).rows.at(0).at(0).toInt();
+        exec(database,
+             QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1), "
+                 "k AS (SELECT i, i % 20 AS a, (i / 20) % 20 AS b, (i / 400 + 7) % 20 AS c, "
+                 "(i / 8000 + 14) % 20 AS d, (i * 7) % 20 AS e, (i * 13) % 20 AS f, i % 3 AS g, "
+                 "'阿莫西林头孢注射用胶囊片钠美罗培南盐酸万' AS hz, "
+                 "'AMXLTBZSYJNPNMLPNYSW' AS py FROM n) "
+                 "INSERT INTO BBY1 (BBY02, BBY03, BBY05, BBY06, BBY08, BBY09, BBY10, BBY11, "
+                 "BBY12, BBY15) "
+                 "SELECT printf('YP%06d', i), "
+                 "substr(py, 1 + a, 1) || substr(py, 1 + b, 1) || substr(py, 1 + c, 1) || "
+                 "substr(py, 1 + d, 1) || CASE WHEN g > 0 THEN substr(py, 1 + e, 1) ELSE '' END "
+                 "|| CASE WHEN g > 1 THEN substr(py, 1 + f, 1) ELSE '' END, "
+                 "substr(hz, 1 + a, 1) || substr(hz, 1 + b, 1) || substr(hz, 1 + c, 1) || "
+                 "substr(hz, 1 + d, 1) || CASE WHEN g > 0 THEN substr(hz, 1 + e, 1) ELSE '' END "
+                 "|| CASE WHEN g > 1 THEN substr(hz, 1 + f, 1) ELSE '' END, "
+                 "printf('%d.%dg*%d粒', 1 + i % 5, i % 10, 6 * (1 + i % 4)), "
+                 "CASE g WHEN 0 THEN '盒' WHEN 1 THEN '支' ELSE '瓶' END, 'g', 1 + i % 3, "
+                 "'tid', 0.5 + i % 500, i % 3 FROM k")
+                 .arg(drugs - existing));
+    }
+    QFile::rename(building, path);
+    return path;
+}
+
+QString SearchSql(const QString& databasePath)
+{
+    host::HostDatabase database(host::HostDatabase::sqliteConnectionString(databasePath));
+    return database
+        .run(QStringLiteral("SELECT body FROM cv_searches WHERE id = %1").arg(kDrugSearch))
+        .rows.at(0)
+        .at(0)
+        .toString();
+}
+
+// The module in process on a reference host over the catalogue, its search
+// window service obtained as a drug cell obtains it.
+class ModuleWithSearch {
+public:
+    explicit ModuleWithSearch(const QString& databasePath)
+    {
+        host::HostOptions options;
+        options.databasePath = databasePath;
+        options.user = 1001;
+        m_runtime = std::make_unique<host::HostRuntime>(options);
+        shell::TCvApplication::createInstance();
+        library::WireModule(shell::CvApp());
+        shell::CvApp().BindHost(m_runtime->host().application().get());
+        m_extension = ComPtr<corvelian::ICVExtention>(library::CreateCasePackage().get());
+    }
+    ~ModuleWithSearch()
+    {
+        m_extension.reset();
+        m_runtime.reset();
+        shell::TCvApplication::destroyInstance();
+        library::UnwireModule();
+    }
+    ModuleWithSearch(const ModuleWithSearch&) = delete;
+    ModuleWithSearch& operator=(const ModuleWithSearch&) = delete;
+
+    // Opens the drug search on `text` and runs `typing` on the shown window
+    // in place of a person; the window is cancelled afterwards.
+    void search(const QString& text, const std::function<void(host::SearchDialog&)>& typing)
+    {
+        m_runtime->services().context->searchChooser = [&](host::SearchDialog& dialog) {
+            dialog.show();
+            dialog.grid()->setFixedSize(kGridSize);
+            QApplication::processEvents();
+            typing(dialog);
+            return int(QDialog::Rejected);
+        };
+        services::DataPicker().Execute(nullptr, kDrugSearch, text, 1, QString(), {}, {}, QVariant(),
+                                       QString());
+        m_runtime->services().context->searchChooser = nullptr;
+    }
+
+private:
+    std::unique_ptr<host::HostRuntime> m_runtime;
+    ComPtr<corvelian::ICVExtention> m_extension;
+};
+
+void typeInSearchWindow(benchmark::State& state, const Keystrokes& keystrokes)
+{
+    ModuleWithSearch module(DrugCatalogue(int(state.range(0))));
+    std::int64_t rows = 0;
+    bool searched = false;
+    module.search(QString::fromStdString(keystrokes.texts.back()), [&](host::SearchDialog& dialog) {
+        searched = dialog.errorText().isEmpty();
+        for (auto _ : state) {
+            if (!keystrokes.before.empty()) {
+                state.PauseTiming();
+                dialog.searchEdit()->setText(QString::fromStdString(keystrokes.before));
+                state.ResumeTiming();
+            }
+            for (const std::string& text : keystrokes.texts) {
+                dialog.searchEdit()->setText(QString::fromStdString(text));
+                benchmark::DoNotOptimize(dialog.grid()->grab()); // the first page, painted
+                rows += dialog.rowCount();
+            }
+        }
+    });
+    if (!searched)
+        state.SkipWithError("the search window did not search");
+    state.SetItemsProcessed(state.iterations() * std::int64_t(keystrokes.texts.size()));
+    state.counters["rows_per_keystroke"] =
+        double(rows) / double(std::max<std::int64_t>(1, state.iterations() *
+                                                            std::int64_t(keystrokes.texts.size())));
+}
+
+void BM_DrugSearchTyping(benchmark::State& state)
+{
+    typeInSearchWindow(state, kTyping);
+}
+
+void BM_DrugSearchAll(benchmark::State& state)
+{
+    typeInSearchWindow(state, kEmptied);
+}
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+
+// The limit: the search's own statement, :SearchText bound to each text in
+// turn, in a plain grid of the same size kept open between keystrokes.
+void drugSearchLimit(benchmark::State& state, const Keystrokes& keystrokes)
+{
+    const QString path = DrugCatalogue(int(state.range(0)));
+    const QByteArray sql = SearchSql(path).toUtf8();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, DbCloser> db(raw);
+    QTableView view;
+    view.setFixedSize(kGridSize);
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        if (!keystrokes.before.empty()) {
+            state.PauseTiming();
+            const BoundText before{":SearchText", keystrokes.before};
+            BareGridOpen(view, db.get(), sql.constData(), {&before, 1});
+            state.ResumeTiming();
+        }
+        for (const std::string& text : keystrokes.texts) {
+            const BoundText searchText{":SearchText", text};
+            rows += BareGridOpen(view, db.get(), sql.constData(), {&searchText, 1});
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(keystrokes.texts.size()));
+    state.counters["rows_per_keystroke"] =
+        double(rows) / double(std::max<std::int64_t>(1, state.iterations() *
+                                                            std::int64_t(keystrokes.texts.size())));
+}
+
+void BM_DrugSearchLimitTyping(benchmark::State& state)
+{
+    drugSearchLimit(state, kTyping);
+}
+
+void BM_DrugSearchLimitAll(benchmark::State& state)
+{
+    drugSearchLimit(state, kEmptied);
+}
+
+} // namespace
+
+} // namespace cv::bench
+
+BENCHMARK(cv::bench::BM_DrugSearchTyping)
+    ->Name("BM_DrugSearchTyping")
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(cv::bench::BM_DrugSearchLimitTyping)
+    ->Name("BM_DrugSearchLimit/typing")
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(cv::bench::BM_DrugSearchAll)
+    ->Name("BM_DrugSearchAll")
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(cv::bench::BM_DrugSearchLimitAll)
+    ->Name("BM_DrugSearchLimit/all")
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,15 @@
+// What the ODBC driver behind a connection offers for reading results.
+#pragma once
+
+namespace cv::db {
+
+struct OdbcSessionTraits {
+    // SQL_C_CHAR text is UTF-8 whatever the locale (the SQLite ODBC driver);
+    // otherwise text is read as UTF-16 and converted.
+    bool utf8Chars = false;
+    // SQLGetData may read an unbound column before a bound one
+    // (SQL_GD_ANY_COLUMN).
+    bool getDataAnyColumn = false;
+};
+
+} // namespace cv::db
