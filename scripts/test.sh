@@ -11,7 +11,22 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCV_SANITIZE=ON 
   -DCV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j 2
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# The tests get a temporary folder of their own; whatever they leave in it fails the run.
+tests_tmp="$(mktemp -d)"
+trap 'rm -rf "$tests_tmp"' EXIT
+mkdir -m 0700 "$tests_tmp/runtime"
+export TMPDIR="$tests_tmp/tmp" XDG_RUNTIME_DIR="$tests_tmp/runtime"
+mkdir "$TMPDIR"
+
 cd "$build"
 ctest -j 2 --output-on-failure --timeout 300
+left="$(find "$TMPDIR" -mindepth 1 -maxdepth 1)"
+if [[ -n "$left" ]]; then
+  echo "The tests left files in the temporary folder:" >&2
+  echo "$left" >&2
+  exit 1
+fi

@@ -103,12 +103,20 @@ private:
         } else {
             fail(QStringLiteral("无法识别的段落 {{%1}}").arg(tag.text), tag.start);
         }
+        if (m_depth == kMaxNesting)
+            fail(QStringLiteral("段落嵌套超过 %1 层").arg(kMaxNesting), tag.start);
+        ++m_depth;
         node.children = parseUntil(name, tag.start);
+        --m_depth;
         return node;
     }
 
+    // Sections nest by recursion, in parsing and rendering alike.
+    static constexpr int kMaxNesting = 32;
+
     const QString& m_text;
     qsizetype m_pos = 0;
+    int m_depth = 0;
 };
 
 // Names in scope at one place of the template, innermost first.
@@ -136,13 +144,28 @@ public:
 
     void render(const std::vector<Node>& nodes, const Scope& scope, QString& out) const
     {
+        step(out); // an empty section body repeated still counts
         for (const Node& node : nodes)
             renderNode(node, scope, out);
     }
 
 private:
+    // Nested sections multiply: a few lists of a thousand lines inside each other would
+    // render for ever. A report is refused beyond a bounded amount of work and text.
+    static constexpr std::int64_t kMaxSteps = 2'000'000;
+    static constexpr qsizetype kMaxLength = 1 << 24;
+    // A section inside a section runs its statement once per row of the outer one.
+    static constexpr int kMaxQueries = 10'000;
+
+    void step(const QString& out) const
+    {
+        if (++m_steps > kMaxSteps || out.size() > kMaxLength)
+            throw Exception(QStringLiteral("报表内容过多,超出了报表模板能生成的上限."));
+    }
+
     void renderNode(const Node& node, const Scope& scope, QString& out) const
     {
+        step(out);
         switch (node.kind) {
         case Kind::Text:
             out += node.argument;
@@ -173,10 +196,9 @@ private:
     void renderList(const Node& node, const Scope& scope, QString& out) const
     {
         const QStringList lines = m_input.dataLists.value(node.argument.toInt());
+        const QStringList names{QStringLiteral("Item"), QStringLiteral("ItemNo")};
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const Scope inner{&scope,
-                              {QStringLiteral("Item"), QStringLiteral("ItemNo")},
-                              {lines.at(i), int(i + 1)}};
+            const Scope inner{&scope, names, {lines.at(i), int(i + 1)}};
             render(node.children, inner, out);
         }
     }
@@ -185,6 +207,10 @@ private:
     {
         if (!m_runner)
             throw Exception(QStringLiteral("报表模板的查询段没有数据库可用."));
+        if (++m_queries > kMaxQueries)
+            throw Exception(
+                QStringLiteral("报表模板的查询次数超过 %1 次,超出了报表模板能运行的上限.")
+                    .arg(kMaxQueries));
         const QueryResult rows =
             m_runner(node.argument, [&](const QString& name) { return lookup(name, scope); });
         if (node.kind == Kind::SqlEmpty) {
@@ -203,6 +229,8 @@ private:
 
     const ReportTemplate::Input& m_input;
     const ReportTemplate::SqlRunner& m_runner;
+    mutable std::int64_t m_steps = 0;
+    mutable int m_queries = 0;
 };
 
 QString numberText(double value)

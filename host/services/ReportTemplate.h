@@ -25,9 +25,11 @@
 //                              The body once when STATEMENT returns no row.
 //   {{!comment}}               Left out.
 //
-// Sections nest. Templates come from the database and are edited by people, so
-// parse() rejects a malformed one (an unclosed or stray section, an unknown
-// tag) with the offset of the fault, and the design dialog refuses to save it.
+// Sections nest, at most 32 deep; rendering stops with an error beyond two million steps,
+// 16 million characters or 10,000 statements run (nested sections multiply). Templates come from
+// the database and are edited by people, so parse() rejects a malformed one (an unclosed or stray
+// section, an unknown tag) with the offset of the fault, and the design dialog refuses
+// to save it.
 #pragma once
 
 #include "host/HostState.h"

@@ -43,8 +43,7 @@ CvStatus CV_CALL ValueList::GetCount(std::int32_t* count)
 CvStatus CV_CALL ValueList::SetCount(std::int32_t count)
 {
     return call([&] {
-        if (count < 0)
-            throw Exception(QStringLiteral("List count out of bounds (%1)").arg(count));
+        requireListCount(count);
         m_values.resize(std::size_t(count));
     });
 }
@@ -54,7 +53,6 @@ CvStatus CV_CALL ValueList::GetValue(std::int32_t index, CvVariant* value)
     return call([&] {
         requirePointer(value);
         const QVariant& item = at(index);
-        CvVariantClear(value);
         toCvVariant(item, value);
     });
 }

@@ -17,6 +17,8 @@ namespace {
 const QString kPackageName = QStringLiteral("Cv.Print");
 const QString kAccessFailed = QStringLiteral("打印接口Cv.Print访问失败.");
 const QString kVersionTooOld = QStringLiteral("打印程序版本不能低于2.0,请升级打印程序.");
+const QString kVariableBreaksLines =
+    QStringLiteral("报表变量 %1 含有换行符或等号,不能传给打印程序.");
 constexpr int kFormatListScript = 1485;
 
 CvWordBool wordBool(bool on)
@@ -149,8 +151,15 @@ void TPrintPackage::SetReportValues(const QStringList& values)
         SetVariable(QStringLiteral("ReportVar.") + QString::number(i), values.at(i));
 }
 
+// The variables travel as one text of name=value lines: a line break inside a value
+// would end it there and make the rest a variable of its own (a NUL ends the text).
 void TPrintPackage::SetVariable(const QString& name, const QString& value)
 {
+    const auto breaksLines = [](const QString& text) {
+        return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+    };
+    if (breaksLines(name) || name.contains(u'=') || breaksLines(value))
+        throw Exception(kVariableBreaksLines.arg(name.left(40)));
     m_variables.setValue(name, value);
 }
 

@@ -34,7 +34,8 @@ public:
 
     // Variables "ReportVar.0", "ReportVar.1", ... replace all variables.
     void SetReportValues(const QStringList& values);
-    // An empty value removes the variable.
+    // An empty value removes the variable. A name or value holding a line break (CR, LF
+    // or NUL), or a name holding "=", is refused: it would split into other variables.
     void SetVariable(const QString& name, const QString& value);
     // Data list `index`: the values' code page 936 hex texts as lines, that
     // whole text hex-encoded once more.

@@ -83,8 +83,7 @@ CvStatus CV_CALL TCVParamsAdapter::GetCount(std::int32_t* count)
 CvStatus CV_CALL TCVParamsAdapter::SetCount(std::int32_t count)
 {
     return guardBoundary([&] {
-        if (count < 0)
-            throw Exception(QStringLiteral("List count out of bounds (%1)").arg(count));
+        requireListCount(count);
         m_entries.resize(std::size_t(count));
     });
 }
@@ -94,7 +93,7 @@ CvStatus CV_CALL TCVParamsAdapter::GetValue(std::int32_t index, CvVariant* value
     return guardBoundary([&] {
         requirePointer(value);
         const Entry& entry = entryAt(index);
-        CvVariantClear(value);
+        CvVariantInit(value); // [out]: what the caller passed is not ours to free
         value->vt = CV_VT_BSTR;
         value->bstr = allocWide(entry.text);
     });

@@ -158,9 +158,11 @@ double TCvApplication::GetHostVersion() const
 SystemInfo TCvApplication::GetSystemInfo() const
 {
     ICvSystemInfo raw{};
-    checkHost(host().GetSystemInfo(&raw), m_host.get());
+    const CvStatus status = host().GetSystemInfo(&raw);
     SystemInfo info;
+    // The record's string is ours even when the host fails after filling it.
     info.title = takeWide(raw.Title);
+    checkHost(status, m_host.get());
     info.applicationHandle = raw.ApplicationHandle;
     info.iconHandle = raw.IconHandle;
     info.mainWindow = raw.MainWindow;

@@ -183,6 +183,23 @@ TEST_F(TPrintPackageTest, VariablesFollowTheNameValueRules)
               (QStringList{QStringLiteral("ReportVar.1=甲"), QStringLiteral("ReportId=12")}));
 }
 
+TEST_F(TPrintPackageTest, AVariableThatWouldSplitIntoOthersIsRefused)
+{
+    package.SetVariable(QStringLiteral("VAF01"), QStringLiteral("9"));
+    const QString values[] = {QStringLiteral("a\r\nVAF01=666"), QStringLiteral("a\nb"),
+                              QStringLiteral("a\rb"), QStringLiteral("a") + QChar(0)};
+    for (const QString& value : values) {
+        EXPECT_THROW(package.SetVariable(QStringLiteral("Note"), value), Exception);
+        EXPECT_THROW(package.SetReportValues({value}), Exception);
+    }
+    for (const QString& name : {QStringLiteral("VAF01=666\r\nX"), QStringLiteral("A=B")})
+        EXPECT_THROW(package.SetVariable(name, QStringLiteral("1")), Exception);
+    package.SetVariable(QStringLiteral("VAF01"), QStringLiteral("9"));
+    package.SetVariable(QStringLiteral("Note"), QStringLiteral("a=b\tc"));
+    EXPECT_EQ(package.Variables().lines(),
+              (QStringList{QStringLiteral("VAF01=9"), QStringLiteral("Note=a=b\tc")}));
+}
+
 TEST_F(TPrintPackageTest, DataListsAreHexOfHexLinesInCodePage936)
 {
     package.SetDataList(0, {QStringLiteral("abc")});

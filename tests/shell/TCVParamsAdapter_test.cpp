@@ -1,5 +1,6 @@
 #include "shell/TCVParamsAdapter.h"
 
+#include "platform/abi/Boundary.h"
 #include "platform/abi/ComPtr.h"
 #include "platform/abi/Exception.h"
 #include "platform/abi/WideString.h"
@@ -90,6 +91,33 @@ TEST(ParamsAdapter, IndexOutsideTheListFails)
     CvVariantInit(&v);
     EXPECT_NE(params->GetValue(2, &v), CV_OK);
     EXPECT_NE(params->SetValue(-1, v), CV_OK);
+}
+
+// GetValue's variant is [out]: a host may pass one never initialised, and freeing
+// what it seems to hold would free a garbage pointer.
+TEST(ParamsAdapter, GetValueDoesNotFreeWhatTheOutVariantHeld)
+{
+    auto params = newParams();
+    params->SetCount(1);
+    static_cast<TCVParamsAdapter*>(params.get())->SetEntry(0, 0, QStringLiteral("x"));
+    CvVariant garbage;
+    garbage.vt = CV_VT_BSTR;
+    garbage.bstr = reinterpret_cast<CvBStr>(std::uintptr_t(0xDEADBEE0));
+    ASSERT_EQ(params->GetValue(0, &garbage), CV_OK);
+    EXPECT_EQ(fromWide(garbage.bstr), QStringLiteral("x"));
+    CvVariantClear(&garbage);
+}
+
+TEST(ParamsAdapter, ACountBeyondTheLimitIsRefused)
+{
+    auto params = newParams();
+    params->SetCount(3);
+    for (std::int32_t count : {INT32_MAX, kMaxListCount + 1, -1})
+        EXPECT_NE(params->SetCount(count), CV_OK) << count;
+    std::int32_t count = 0;
+    params->GetCount(&count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(params->SetCount(kMaxListCount), CV_OK);
 }
 
 TEST(ParamsAdapter, FormatTextFillsTheEntries)

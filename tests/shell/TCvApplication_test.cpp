@@ -2,6 +2,8 @@
 
 #include "platform/abi/Exception.h"
 
+#include "host/HostApplication.h"
+
 using namespace cv;
 using namespace cv::shell;
 
@@ -191,6 +193,26 @@ TEST_F(FacadeTest, HostRecordsAndMessages)
     EXPECT_EQ(host.state().progress[0].text, QStringLiteral("连接中"));
     EXPECT_EQ(host.state().progress[1].kind, 2);
     EXPECT_EQ(host.state().progress[2].kind, 4);
+}
+
+// A host may fill the record and fail afterwards: the title it allocated is still the
+// module's to free (the leak check at exit fails otherwise).
+TEST_F(FacadeTest, SystemInfoFreesTheTitleOfAHostThatFillsItAndFails)
+{
+    class FillsThenFails : public host::HostApplication {
+    public:
+        using HostApplication::HostApplication;
+        corvelian::CvStatus CV_CALL GetSystemInfo(corvelian::ICvSystemInfo* info) override
+        {
+            HostApplication::GetSystemInfo(info);
+            return corvelian::CV_E_FAIL;
+        }
+    };
+    auto state = std::make_shared<host::HostState>();
+    state->config.title = QStringLiteral("医院系统");
+    ComPtr<corvelian::ICvApplication> failing(new FillsThenFails(state));
+    app().BindHost(failing.get());
+    EXPECT_THROW(app().GetSystemInfo(), Exception);
 }
 
 TEST_F(FacadeTest, GetInterfaceRaisesTheHostTextWhenNoPackageProvidesIt)

@@ -67,6 +67,17 @@ inline void requirePointer(const void* p)
         throw Exception(QStringLiteral("Invalid pointer"), corvelian::CV_E_POINTER);
 }
 
+// The parameter lists of the ABI (ICVParams) hold at most this many entries: a count
+// from the other side must not make this side reserve gigabytes.
+inline constexpr std::int32_t kMaxListCount = 65536;
+
+// Refuses a list count outside 0..kMaxListCount, as Delphi's TList refuses a negative one.
+inline void requireListCount(std::int32_t count)
+{
+    if (count < 0 || count > kMaxListCount)
+        throw Exception(QStringLiteral("List count out of bounds (%1)").arg(count));
+}
+
 // Raises a failing status of a host call as cv::Exception carrying the
 // host's message (read through the interface's own last-error operation
 // where it has one) and the status as code.

@@ -72,7 +72,7 @@ QVariant fromCvVariant(const CvVariant& v)
 
 void toCvVariant(const QVariant& value, CvVariant* out)
 {
-    CvVariantClear(out);
+    CvVariantInit(out);
     if (!value.isValid())
         return;
     if (value.isNull() && value.typeId() != QMetaType::QString) {

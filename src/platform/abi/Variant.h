@@ -8,8 +8,9 @@
 namespace cv {
 
 QVariant fromCvVariant(const corvelian::CvVariant& v);
-// Fills out (cleared first) with the closest variant type; strings are
-// allocated for the receiver.
+// Fills out with the closest variant type; strings are allocated for the receiver.
+// out is an [out] argument: what it held before is neither read nor freed (a caller
+// may pass an uninitialised variant).
 void toCvVariant(const QVariant& value, corvelian::CvVariant* out);
 
 // Variant dates count days from 1899-12-30; the fraction is the time of day.

@@ -84,10 +84,13 @@ QString valueOf(const Pairs& pairs, const QString& key)
     return {};
 }
 
-// ODBC attribute value, braced when it holds a separator.
+// ODBC attribute value, braced when it holds a separator or begins with a quote (which
+// a reader of the string would take for the start of a quoted value).
 QString odbcValue(const QString& v)
 {
-    if (!v.contains(u';') && !v.contains(u'{') && !v.contains(u'}') && v.trimmed() == v)
+    const bool startsQuoted = v.startsWith(u'"') || v.startsWith(u'\'');
+    if (!v.contains(u';') && !v.contains(u'{') && !v.contains(u'}') && v.trimmed() == v &&
+        !startsQuoted)
         return v;
     return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
 }

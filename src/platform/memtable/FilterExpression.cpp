@@ -2,6 +2,8 @@
 
 #include "platform/abi/Exception.h"
 
+#include <algorithm>
+
 namespace cv {
 namespace {
 
@@ -65,50 +67,67 @@ private:
         return int(m_out.m_nodes.size()) - 1;
     }
 
-    int binary(Op op, int left, int right)
-    {
-        Node n;
-        n.op = op;
-        n.left = left;
-        n.right = right;
-        return add(std::move(n));
-    }
-
+    // A chain "a OR b OR c" is one node with three operands, so that a long chain
+    // evaluates without recursing once per operand.
     int parseOr()
     {
-        int left = parseAnd();
+        std::vector<int> operands{parseAnd()};
         while (isKeyword(m_tok, "OR")) {
             advance();
-            left = binary(Op::Or, left, parseAnd());
+            operands.push_back(parseAnd());
         }
-        return left;
+        return chain(Op::Or, std::move(operands));
     }
 
     int parseAnd()
     {
-        int left = parseNot();
+        std::vector<int> operands{parseNot()};
         while (isKeyword(m_tok, "AND")) {
             advance();
-            left = binary(Op::And, left, parseNot());
+            operands.push_back(parseNot());
         }
-        return left;
+        return chain(Op::And, std::move(operands));
     }
 
+    int chain(Op op, std::vector<int> operands)
+    {
+        if (operands.size() == 1)
+            return operands.front();
+        Node n;
+        n.op = op;
+        n.operands = std::move(operands);
+        return add(std::move(n));
+    }
+
+    // NOT and parentheses nest by recursion, in the parser and in evaluation alike.
     int parseNot()
+    {
+        if (isKeyword(m_tok, "NOT") || m_tok.kind == Tok::LParen) {
+            if (m_depth == kMaxNesting)
+                fail(QStringLiteral("nested deeper than %1 levels").arg(kMaxNesting));
+            ++m_depth;
+            const int node = parseNested();
+            --m_depth;
+            return node;
+        }
+        return parseComparison();
+    }
+
+    int parseNested()
     {
         if (isKeyword(m_tok, "NOT")) {
             advance();
-            return binary(Op::Not, parseNot(), -1);
+            Node n;
+            n.op = Op::Not;
+            n.operands = {parseNot()};
+            return add(std::move(n));
         }
-        if (m_tok.kind == Tok::LParen) {
-            advance();
-            const int inner = parseOr();
-            if (m_tok.kind != Tok::RParen)
-                fail(QStringLiteral("')' expected"));
-            advance();
-            return inner;
-        }
-        return parseComparison();
+        advance();
+        const int inner = parseOr();
+        if (m_tok.kind != Tok::RParen)
+            fail(QStringLiteral("')' expected"));
+        advance();
+        return inner;
     }
 
     struct Operand {
@@ -322,9 +341,12 @@ private:
         m_tok.text = m_text.mid(start, m_pos - start);
     }
 
+    static constexpr int kMaxNesting = 100;
+
     const QString& m_text;
     FilterExpression& m_out;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     Token m_tok;
 };
 
@@ -377,11 +399,13 @@ bool FilterExpression::evaluate(int index, const CellReader& cell) const
     const Node& n = m_nodes[std::size_t(index)];
     switch (n.op) {
     case Op::And:
-        return evaluate(n.left, cell) && evaluate(n.right, cell);
+        return std::all_of(n.operands.begin(), n.operands.end(),
+                           [&](int operand) { return evaluate(operand, cell); });
     case Op::Or:
-        return evaluate(n.left, cell) || evaluate(n.right, cell);
+        return std::any_of(n.operands.begin(), n.operands.end(),
+                           [&](int operand) { return evaluate(operand, cell); });
     case Op::Not:
-        return !evaluate(n.left, cell);
+        return !evaluate(n.operands.front(), cell);
     case Op::IsNull:
         return cell(n.field).null;
     case Op::NotNull:

@@ -6,7 +6,7 @@
 // Field names are plain identifiers or [bracketed]. "X = NULL" / "X IS NULL"
 // hold for null cells and "X <> NULL" / "X IS NOT NULL" for the others; any
 // other comparison with a null cell is false. A text literal ending in '*'
-// compared with = or <> matches by prefix.
+// compared with = or <> matches by prefix. NOT and parentheses nest at most 100 deep.
 #pragma once
 
 #include "FieldValue.h"
@@ -44,8 +44,7 @@ private:
     struct Node {
         Op op = Op::Compare;
         Cmp cmp = Cmp::Eq;
-        int left = -1;
-        int right = -1;
+        std::vector<int> operands; // And, Or (two or more), Not (one)
         QString fieldName;
         QVariant literal;
         // Set by bind():

@@ -172,7 +172,8 @@ std::optional<std::int64_t> parseDateTime(std::string_view text)
     if (!readDigits(s, pos, 2, m) || pos >= s.size() || s[pos++] != sep ||
         !readDigits(s, pos, 2, d))
         return std::nullopt;
-    if (m < 1 || m > 12 || d < 1 || unsigned(d) > daysInMonth(y, unsigned(m)))
+    // Years count from 1 as in Delphi's EncodeDate (there is no year 0).
+    if (y < 1 || m < 1 || m > 12 || d < 1 || unsigned(d) > daysInMonth(y, unsigned(m)))
         return std::nullopt;
     const std::int64_t day = daysFromCivil(y, unsigned(m), unsigned(d)) * kMsPerDay;
     if (pos == s.size())

@@ -141,6 +141,9 @@ FormatArg FormatArg::unicodeString(QString value)
 namespace {
 
 constexpr std::int64_t kMaxWidth = 1 << 24;
+// A template cannot ask for more than this in all (a width is capped on its own, but a
+// template may repeat it).
+constexpr qsizetype kMaxResult = 1 << 24;
 
 // Code page 936 size of one code point (1 for ASCII).
 int narrowSize(QStringView codePoint)
@@ -184,6 +187,13 @@ QString errorSpecifier(QStringView specifier)
 {
     throw Exception(QStringLiteral("Format '%1' invalid or incompatible with argument")
                         .arg(errorSpecifier(specifier)));
+}
+
+[[noreturn]] void throwTooLong(QStringView specifier)
+{
+    // One arg() call: a second would take the specifier's own "%0" for its place.
+    throw Exception(QStringLiteral("Format '%1' makes the result longer than %2 characters")
+                        .arg(errorSpecifier(specifier), QString::number(kMaxResult)));
 }
 
 [[noreturn]] void throwMissing(QStringView specifier)
@@ -272,10 +282,10 @@ public:
         while (m_pos < n) {
             const qsizetype percent = m_fmt.indexOf(u'%', m_pos);
             if (percent < 0) {
-                m_out += QStringView(m_fmt).mid(m_pos);
+                appendLiteral(QStringView(m_fmt).mid(m_pos));
                 break;
             }
-            m_out += QStringView(m_fmt).mid(m_pos, percent - m_pos);
+            appendLiteral(QStringView(m_fmt).mid(m_pos, percent - m_pos));
             m_pos = percent + 1;
             if (!specifier(percent))
                 break; // cut off by the end of the format string
@@ -284,6 +294,13 @@ public:
     }
 
 private:
+    void appendLiteral(QStringView text)
+    {
+        if (m_out.size() + text.size() > kMaxResult)
+            throwTooLong(text.left(31));
+        m_out += text;
+    }
+
     bool next(QChar& c)
     {
         if (m_pos >= m_fmt.size())
@@ -356,6 +373,8 @@ private:
         const std::int64_t length =
             piece.narrowCounted && width > 0 ? cp936Size(piece.text) : piece.text.size();
         const qsizetype padding = width > length ? qsizetype(width - length) : 0;
+        if (m_out.size() + padding + piece.text.size() > kMaxResult)
+            throwTooLong(specifier);
         if (leftJustify) {
             m_out += piece.text;
             m_out += QString(padding, u' ');

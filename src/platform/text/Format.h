@@ -40,7 +40,9 @@
 // Beyond Delphi 7 (documented choices): a Variant holding an integer is also accepted by
 // d, u and x, and a Variant holding a number by e, f, g, n and m (Delphi accepts Variants
 // only for s); WideChar is accepted by s (as from Delphi 2009 on). A width above
-// 16,777,216 is rejected as invalid rather than exhausting memory.
+// 16,777,216 is rejected as invalid rather than exhausting memory, and so is a result of more
+// than 16,777,216 characters in all ("Format '%0:9999999d' makes the result longer than
+// 16777216 characters", quoting the specifier that crossed the limit).
 #pragma once
 
 #include <QString>

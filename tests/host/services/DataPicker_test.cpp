@@ -266,3 +266,28 @@ TEST_F(DataPickerTest, ScreenshotOfTheSearchWindowWithResults)
 }
 
 } // namespace
+
+// The module passes GetValue's variant as [out] and may leave it uninitialised; a count
+// from the module must not make the host reserve gigabytes.
+TEST(ValueListBoundary, OutVariantIsNotFreedAndAHugeCountIsRefused)
+{
+    ComPtr<ValueList> list(new ValueList);
+    ASSERT_EQ(list->SetCount(1), CV_OK);
+    CvVariant value{};
+    toCvVariant(QStringLiteral("x"), &value);
+    ASSERT_EQ(list->SetValue(0, value), CV_OK);
+    CvVariantClear(&value);
+
+    CvVariant garbage;
+    garbage.vt = CV_VT_BSTR;
+    garbage.bstr = reinterpret_cast<CvBStr>(std::uintptr_t(0xDEADBEE0));
+    ASSERT_EQ(list->GetValue(0, &garbage), CV_OK);
+    EXPECT_EQ(fromCvVariant(garbage).toString(), QStringLiteral("x"));
+    CvVariantClear(&garbage);
+
+    EXPECT_NE(list->SetCount(INT32_MAX), CV_OK);
+    WideString error;
+    list->GetLastError(error.put());
+    EXPECT_EQ(error.toQString(), QStringLiteral("List count out of bounds (2147483647)"));
+    EXPECT_EQ(list->values().size(), 1u);
+}

@@ -120,6 +120,46 @@ TEST(ReportTemplateTest, RejectsMalformedTemplatesWithThePlace)
                  Exception);
 }
 
+// Templates are edited by people: a deep or multiplying one is refused, not run until
+// the stack or the memory gives out.
+TEST(ReportTemplateTest, RefusesTemplatesNestedTooDeepOrRenderingWithoutEnd)
+{
+    const auto nested = [](int depth, const QString& body) {
+        return QStringLiteral("{{#list 0}}").repeated(depth) + body +
+               QStringLiteral("{{/list}}").repeated(depth);
+    };
+    EXPECT_EQ(ReportTemplate::parse(nested(3, QStringLiteral("{{Item}}"))).render(sampleInput()),
+              QStringLiteral("甲乙").repeated(4));
+    try {
+        ReportTemplate::parse(nested(100000, {}));
+        ADD_FAILURE() << "parsed";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("段落嵌套超过 32 层")));
+    }
+    ReportTemplate::Input wide = sampleInput();
+    wide.dataLists[0] = QStringList(1000, QStringLiteral("x"));
+    EXPECT_THROW(ReportTemplate::parse(nested(32, QStringLiteral("x"))).render(wide), Exception);
+    EXPECT_THROW(ReportTemplate::parse(nested(32, {})).render(wide), Exception);
+
+    // Each row of an outer statement runs the inner one again: ten rows, four deep.
+    const auto tenRows = [](const QString&, const std::function<QVariant(const QString&)>&) {
+        QueryResult result;
+        result.columns = {QStringLiteral("Key")};
+        result.rows.assign(10, {QStringLiteral("k")});
+        return result;
+    };
+    const QString sql = QStringLiteral("{{#sql S}}").repeated(4) + QStringLiteral("{{Key}}") +
+                        QStringLiteral("{{/sql}}").repeated(4);
+    EXPECT_EQ(ReportTemplate::parse(sql).render({}, tenRows).size(), 10000);
+    try {
+        ReportTemplate::parse(QStringLiteral("{{#sql S}}") + sql + QStringLiteral("{{/sql}}"))
+            .render({}, tenRows);
+        ADD_FAILURE() << "rendered";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("查询次数超过 10000 次"))) << e.what();
+    }
+}
+
 TEST(ReportTemplateTest, ShowsValuesAsAClinicalFormReadsThem)
 {
     EXPECT_EQ(ReportTemplate::valueText(2.5000), QStringLiteral("2.5"));

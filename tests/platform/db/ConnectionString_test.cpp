@@ -24,6 +24,10 @@ TEST(ConnectionString, ResolvesProviders)
          "TDS_Version=7.4;ClientCharset=UTF-8;"},
         {"DRIVER={PostgreSQL Unicode};Server=h;Port=5;", Kind::Odbc,
          "DRIVER={PostgreSQL Unicode};Server=h;Port=5;"},
+        // A password beginning with a quote is braced, so that no reader takes the quote
+        // for the start of a quoted value.
+        {"Provider=SQLOLEDB.1;User ID=sa;Password=\"\"\"p\";Data Source=h", Kind::Odbc,
+         "DRIVER={FreeTDS};SERVER=h;UID=sa;PWD={\"p};TDS_Version=7.4;ClientCharset=UTF-8;"},
         {"DSN=his", Kind::Odbc, "DSN=his"},
         {"Provider=MSDASQL.1;Extended Properties=\"DSN=his;UID=u\"", Kind::Odbc, "DSN=his;UID=u"},
     };

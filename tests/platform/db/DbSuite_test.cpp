@@ -138,6 +138,23 @@ TEST_P(DbTest, ColumnsCarryTypesAndValues)
     EXPECT_FALSE(q.isEmpty()); // it had a row
 }
 
+// A floating-point value read as an integer is cut towards zero and, beyond the 64-bit
+// range, held at its end (as SQLite does), never converted out of range.
+TEST_P(DbTest, FloatsBeyondTheIntegerRangeReadAsTheRangesEnds)
+{
+    exec(createTable(QStringLiteral("t(id INTEGER, r DOUBLE PRECISION)")));
+    exec(QStringLiteral("INSERT INTO t VALUES (1, 1e300), (2, -1e300), (3, -2.75)"));
+    Query q(m_connection.get(), false);
+    q.setSql(QStringLiteral("SELECT r FROM t ORDER BY id"));
+    q.open();
+    RecordSet& rs = q.records();
+    for (std::int64_t expected : {INT64_MAX, INT64_MIN, std::int64_t(-2)}) {
+        ASSERT_FALSE(rs.atEnd());
+        EXPECT_EQ(rs.intValue(0), expected);
+        rs.next();
+    }
+}
+
 TEST_P(DbTest, StatementErrorsCarryTheStatementNumberAndKeepTheConnection)
 {
     exec(createTable(QStringLiteral("t(id INTEGER PRIMARY KEY)")));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,21 @@ bool PgCluster::run(const std::string& command) const
     return std::system(full.c_str()) == 0;
 }
 
+namespace {
+
+// The driver reads its own settings from the section of its name in odbcinst.ini, where
+// Debian turns its communication log on: one file per process in /tmp, left behind. The
+// test process reads an odbcinst.ini of its own (the drivers are named by path anyway).
+void quietOdbcDriver(const std::filesystem::path& dir)
+{
+    std::ofstream ini(dir / "odbcinst.ini");
+    ini << "[PostgreSQL Unicode]\nDriver=" << kPsqlOdbcDriver << "\nCommLog=0\nDebug=0\n";
+    ini.close();
+    ::setenv("ODBCSYSINI", dir.c_str(), 1);
+}
+
+} // namespace
+
 void PgCluster::start()
 {
     char pattern[] = "/tmp/cv_pg_XXXXXX";
@@ -97,6 +113,7 @@ void PgCluster::start()
         return;
     }
     m_dir = pattern;
+    quietOdbcDriver(m_dir);
     if (::geteuid() == 0) {
         m_runAs = clusterOwner();
         const passwd* pw = ::getpwnam(m_runAs.c_str());
@@ -123,7 +140,8 @@ void PgCluster::start()
 
 QString PgCluster::odbcConnectionString() const
 {
-    return QStringLiteral("DRIVER={%1};Server=127.0.0.1;Port=%2;Database=postgres;Uid=cv;")
+    return QStringLiteral("DRIVER={%1};Server=127.0.0.1;Port=%2;Database=postgres;Uid=cv;"
+                          "CommLog=0;Debug=0;")
         .arg(QString::fromLatin1(kPsqlOdbcDriver))
         .arg(m_port);
 }

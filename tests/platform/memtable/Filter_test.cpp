@@ -110,6 +110,32 @@ TEST_F(FilterTest, SyntaxErrorsAreReportedAndKeepThePreviousFilter)
     EXPECT_THAT(visibleIds(), ElementsAre(1, 4));
 }
 
+// Nesting is refused past 100 levels instead of running out of stack; a long flat chain
+// is fine at any length.
+TEST_F(FilterTest, DeepNestingIsRefusedAndLongChainsWork)
+{
+    table.setFiltered(true);
+    const auto nested = [](int depth) {
+        return QStringLiteral("(").repeated(depth) + QStringLiteral("ID = 2") +
+               QStringLiteral(")").repeated(depth);
+    };
+    table.setFilter(nested(100));
+    EXPECT_THAT(visibleIds(), ElementsAre(2));
+    for (const QString& deep :
+         {nested(100000), QStringLiteral("NOT ").repeated(100000) + QStringLiteral("ID = 2")}) {
+        try {
+            table.setFilter(deep);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.what(), HasSubstr("nested deeper than 100 levels"));
+        }
+    }
+    table.setFilter(QStringLiteral("ID = 0 OR ").repeated(200000) + QStringLiteral("ID = 3"));
+    EXPECT_THAT(visibleIds(), ElementsAre(3));
+    table.setFilter(QStringLiteral("ID > 1 AND ").repeated(200000) + QStringLiteral("ID < 3"));
+    EXPECT_THAT(visibleIds(), ElementsAre(2));
+}
+
 TEST_F(FilterTest, AFilterThatDoesNotFitTheFieldsSwitchesFilteringOff)
 {
     for (const char* expr : {"NOPE = 1", "DT = 'abc'", "AMOUNT = 'x'"}) {

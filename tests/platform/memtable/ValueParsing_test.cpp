@@ -19,6 +19,8 @@ TEST(ValueParsing, DateTimeTextParsing)
         {"1899-12-30", ms(1899, 12, 30)},
         {"2024-02-29", ms(2024, 2, 29)},
         {"2023-02-29", std::nullopt},
+        {"0001-01-01", ms(1, 1, 1)},
+        {"0000-02-22", std::nullopt}, // no year 0
         {"2024-03-05 24:00:00", std::nullopt},
         {"2024-3-5", std::nullopt},
         {"2024-03-05x", std::nullopt},

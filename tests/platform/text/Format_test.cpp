@@ -221,6 +221,21 @@ INSTANTIATE_TEST_SUITE_P(Delphi, FormatErrors, testing::Values(
               u"Format '%000000000000000000000000000000' invalid or incompatible with argument"}));
 // clang-format on
 
+// Each width is allowed on its own; repeated, they would ask for gigabytes.
+TEST(Format, RefusesAResultBeyondSixteenMillionCharacters)
+{
+    const QString wide = u"%0:16777216d"_qs;
+    EXPECT_EQ(format(wide, {i(7)}).size(), 16777216);
+    try {
+        format(wide + wide.repeated(99), {i(7)});
+        FAIL() << "no exception";
+    } catch (const cv::Exception& e) {
+        EXPECT_EQ(e.message(),
+                  u"Format '%0:16777216d' makes the result longer than 16777216 characters"_qs);
+    }
+    EXPECT_THROW(format(u"x"_qs + QString(16777216, u'y'), {}), cv::Exception);
+}
+
 TEST(Format, SpanOverloadAndExplicitSettings)
 {
     const std::vector<FormatArg> args{FormatArg::integer(1), FormatArg::ansiString(u"a"_qs)};

@@ -81,7 +81,9 @@ TEST_F(EditorStylerTest, AnInPlaceEditorShowsOnlyWhatItsOwnStyleAssigns)
 {
     grid->setFocus();
     grid->setCurrentCell(0, 0);
-    grid->editItem(grid->item(0, 0) ? grid->item(0, 0) : new QTableWidgetItem);
+    if (!grid->item(0, 0))
+        grid->setItem(0, 0, new QTableWidgetItem); // the grid owns its items
+    grid->editItem(grid->item(0, 0));
     QLineEdit* cell = nullptr;
     QTRY_VERIFY((cell = grid->viewport()->findChild<QLineEdit*>()) != nullptr);
     QTRY_VERIFY(cell->hasFocus());

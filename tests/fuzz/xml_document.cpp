@@ -1,0 +1,107 @@
+// The host's XML document through its interfaces: any text loads or is refused; paths,
+// attributes and texts of any characters can be set; and whatever the document writes,
+// a document loads again to the same text.
+#include "FuzzInput.h"
+
+#include "host/xml/XmlDocument.h"
+
+#include "platform/abi/WideString.h"
+
+#include <algorithm>
+
+using namespace corvelian;
+
+namespace {
+
+template <class T> struct Ref {
+    T* p = nullptr;
+    ~Ref()
+    {
+        if (p)
+            p->Release();
+    }
+};
+
+QString xmlOf(ICVXMLDocument& document)
+{
+    cv::WideString xml;
+    document.GetXML(xml.put());
+    return xml.toQString();
+}
+
+// A second document loads the text and writes the same text again.
+void requireLoadsBack(const QString& xml)
+{
+    if (xml.isEmpty())
+        return;
+    Ref<ICVXMLDocument> again{cv::host::createXmlDocument()};
+    cv::fuzz::require(again.p->LoadXML(cv::wideArg(xml)) == CV_OK, "what it writes it loads");
+    cv::fuzz::require(xmlOf(*again.p) == xml, "what it loads it writes the same");
+}
+
+// One operation "<letter>path\tname\tvalue" on the document.
+void apply(ICVXMLDocument& document, const QString& operation)
+{
+    if (operation.isEmpty())
+        return;
+    const QStringList fields = operation.mid(1).split(u'\t');
+    const QString path = fields.value(0);
+    const QString name = fields.value(1);
+    // An ABI string ends at its first NUL.
+    const QString value = fields.value(2).section(QChar(0), 0, 0);
+    Ref<TCVXMLNode> node;
+    cv::WideString out;
+    switch (operation.front().unicode()) {
+    case u'n':
+        document.NewDocument(cv::wideArg(path));
+        return;
+    case u'a': {
+        Ref<TCVXMLNode> parent;
+        document.GetNodeByPath(cv::wideArg(path), &parent.p);
+        document.AppendChild(parent.p, cv::wideArg(name), &node.p);
+        break;
+    }
+    case u'g':
+        document.GetNodeByPath(cv::wideArg(path), &node.p);
+        break;
+    default:
+        document.ForceNodeByPath(cv::wideArg(path), &node.p);
+    }
+    if (!node.p)
+        return;
+    node.p->SetAttribute(cv::wideArg(name), cv::wideArg(value));
+    node.p->GetAttribute(cv::wideArg(name), out.put());
+    // A text of blanks alone is not kept by a load (as by XML parsers by default, which
+    // take it for the indentation between elements), and a load reads a CR in a text as
+    // a line end (LF), as XML requires; such texts are left out here.
+    const bool blanksOnly =
+        !value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) {
+            return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+        });
+    if (operation.front() == u't' && !blanksOnly && !value.contains(u'\r'))
+        node.p->SetText(cv::wideArg(value));
+    if (operation.front() == u'v') {
+        CvVariant number;
+        CvVariantInit(&number);
+        number.vt = CV_VT_R8;
+        number.r8 = value.toDouble();
+        node.p->SetAttributeValue(cv::wideArg(name), &number);
+    }
+    node.p->GetText(out.put());
+    node.p->GetNodeName(out.put());
+    node.p->GetXML(out.put());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<QString> parts = cv::fuzz::parts(data, size, 6);
+    Ref<ICVXMLDocument> document{cv::host::createXmlDocument()};
+    if (document.p->LoadXML(cv::wideArg(parts[0])) == CV_OK)
+        requireLoadsBack(xmlOf(*document.p));
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        apply(*document.p, parts[i]);
+    requireLoadsBack(xmlOf(*document.p));
+    return 0;
+}
