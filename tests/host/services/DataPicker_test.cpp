@@ -271,7 +271,7 @@ TEST_F(DataPickerTest, ScreenshotOfTheSearchWindowWithResults)
 // from the module must not make the host reserve gigabytes.
 TEST(ValueListBoundary, OutVariantIsNotFreedAndAHugeCountIsRefused)
 {
-    ComPtr<ValueList> list(new ValueList);
+    ComPtr<ValueList> list(new ValueList(nullptr));
     ASSERT_EQ(list->SetCount(1), CV_OK);
     CvVariant value{};
     toCvVariant(QStringLiteral("x"), &value);

@@ -148,11 +148,12 @@ TEST(ReportTemplateTest, RefusesTemplatesNestedTooDeepOrRenderingWithoutEnd)
         result.rows.assign(10, {QStringLiteral("k")});
         return result;
     };
-    const QString sql = QStringLiteral("{{#sql S}}").repeated(4) + QStringLiteral("{{Key}}") +
-                        QStringLiteral("{{/sql}}").repeated(4);
+    const QString sql = QStringLiteral("{{#sql SELECT 1}}").repeated(4) +
+                        QStringLiteral("{{Key}}") + QStringLiteral("{{/sql}}").repeated(4);
     EXPECT_EQ(ReportTemplate::parse(sql).render({}, tenRows).size(), 10000);
     try {
-        ReportTemplate::parse(QStringLiteral("{{#sql S}}") + sql + QStringLiteral("{{/sql}}"))
+        ReportTemplate::parse(QStringLiteral("{{#sql SELECT 1}}") + sql +
+                              QStringLiteral("{{/sql}}"))
             .render({}, tenRows);
         ADD_FAILURE() << "rendered";
     } catch (const Exception& e) {
