@@ -69,7 +69,7 @@ public:
         return m_columns.value(section);
     }
 
-    void load(sqlite3* db, const char* sql, std::span<const BoundText> parameters)
+    void load(sqlite3* db, const char* sql, std::span<const BoundText> parameters, int maxRows)
     {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
@@ -82,11 +82,11 @@ public:
         const int columns = sqlite3_column_count(raw);
         for (int c = 0; c < columns; ++c)
             m_columns << QString::fromUtf8(sqlite3_column_name(raw, c));
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        int rc = SQLITE_DONE;
+        for (int row = 0; row != maxRows && (rc = sqlite3_step(raw)) == SQLITE_ROW; ++row)
             for (int c = 0; c < columns; ++c)
                 m_cells.push_back(read(raw, c));
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
             throw Exception(QString::fromUtf8(sqlite3_errmsg(db)));
     }
 
@@ -129,10 +129,10 @@ int BareGridOpen(QTableView& view, sqlite3* db, const char* sql)
 }
 
 int BareGridOpen(QTableView& view, sqlite3* db, const char* sql,
-                 std::span<const BoundText> parameters)
+                 std::span<const BoundText> parameters, int maxRows)
 {
     auto loaded = std::make_unique<BareModel>();
-    loaded->load(db, sql, parameters);
+    loaded->load(db, sql, parameters, maxRows);
     BareModel* model = loaded.release();
     model->setParent(&view);
     QAbstractItemModel* previous = view.model();

@@ -24,8 +24,9 @@ struct BoundText {
     std::string_view text;
 };
 
-// The same for a statement whose named parameters are bound to texts.
+// The same for a statement whose named parameters are bound to texts,
+// reading at most maxRows rows when it is not negative.
 int BareGridOpen(QTableView& view, sqlite3* db, const char* sql,
-                 std::span<const BoundText> parameters);
+                 std::span<const BoundText> parameters, int maxRows = -1);
 
 } // namespace cv::bench

@@ -6,6 +6,7 @@
 // included (BM_MedicationListReload), against the plain grid reloaded in
 // place (BM_BareGridReload).
 #include "BareGridOpen.h"
+#include "ModuleInProcess.h"
 
 #include "library/ModuleWiring.h"
 #include "shell/TCasePackage.h"
@@ -115,51 +116,6 @@ private:
     std::string m_pendingSql;
 };
 
-// The module wired in process on a reference host over the database, with
-// the director (who may approve) signed in.
-class ModuleInProcess {
-public:
-    explicit ModuleInProcess(const std::filesystem::path& database)
-    {
-        host::HostOptions options;
-        options.databasePath = QString::fromStdString(database.string());
-        options.user = 1001;
-        m_runtime = std::make_unique<host::HostRuntime>(options);
-        shell::TCvApplication::createInstance();
-        library::WireModule(shell::CvApp());
-        shell::CvApp().BindHost(m_runtime->host().application().get());
-        m_extension = ComPtr<corvelian::ICVExtention>(library::CreateCasePackage().get());
-    }
-    ~ModuleInProcess()
-    {
-        m_extension.reset();
-        QApplication::processEvents();
-        m_runtime.reset();
-        shell::TCvApplication::destroyInstance();
-        library::UnwireModule();
-    }
-    ModuleInProcess(const ModuleInProcess&) = delete;
-    ModuleInProcess& operator=(const ModuleInProcess&) = delete;
-
-    // Opens the command as the host does; answers its form.
-    QWidget* open(int command)
-    {
-        WideString text;
-        std::int32_t result = 0;
-        m_extension->Execute(command, 0, text.inOut(), &result);
-        if (result != 1)
-            throw Exception(QStringLiteral("command %1 did not open").arg(command));
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->objectName() == QLatin1String("frm_DoctorMedicationApply"))
-                return widget;
-        throw Exception(QStringLiteral("no form"));
-    }
-
-private:
-    std::unique_ptr<host::HostRuntime> m_runtime;
-    ComPtr<corvelian::ICVExtention> m_extension;
-};
-
 // The size a module form opens at: maximized on the screen.
 QSize formSize()
 {
@@ -169,10 +125,10 @@ QSize formSize()
 void BM_MedicationFormOpen(benchmark::State& state)
 {
     const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
-    ModuleInProcess module(demo.path());
+    bench::ModuleInProcess module(QString::fromStdString(demo.path().string()));
     int rows = 0;
     for (auto _ : state) {
-        QWidget* form = module.open(1);
+        QWidget* form = module.open(1, QStringLiteral("frm_DoctorMedicationApply"));
         benchmark::DoNotOptimize(form->grab());
         state.PauseTiming();
         rows = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"))
@@ -207,8 +163,8 @@ BENCHMARK(BM_BareGridOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_MedicationListReload(benchmark::State& state)
 {
     const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
-    ModuleInProcess module(demo.path());
-    QWidget* form = module.open(1);
+    bench::ModuleInProcess module(QString::fromStdString(demo.path().string()));
+    QWidget* form = module.open(1, QStringLiteral("frm_DoctorMedicationApply"));
     auto* grid = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
     auto* pending = form->findChild<QAction*>(QStringLiteral("dxBarButton7"));
     if (!grid || !pending || !pending->isVisible()) {

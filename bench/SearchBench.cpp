@@ -1,12 +1,14 @@
 // The search window's typed search over a catalogue of 50,000 drugs. The
 // module opens the host's search window for its drug search (as a drug
-// cell does); every keystroke in the window's box then reruns the search
-// with the box's text, refills the grid and the grid paints its first page
-// (BM_DrugSearchTyping: typing "A", "AM", "AMX", "AMXL"; BM_DrugSearchAll:
-// the box emptied, the whole catalogue listed). The limit of each is the
-// same statement bound to the same texts, read by a bare sqlite3 loop into a
-// plain grid of the same size that stays open (BM_DrugSearchLimit).
+// cell does); each text typed into the window's box is then searched as it
+// is once the typing pauses: the first page of rows fetched, the grid
+// refilled and painted (BM_DrugSearchTyping: "A", "AM", "AMX", "AMXL";
+// BM_DrugSearchAll: the box emptied, the whole catalogue's first page). The
+// limit of each is the same statement bound to the same texts, its first
+// page read by a bare sqlite3 loop into a plain grid of the same size that
+// stays open (BM_DrugSearchLimit).
 #include "BareGridOpen.h"
+#include "ModuleInProcess.h"
 
 #include "library/ModuleWiring.h"
 #include "services/TCVDataPicker.h"
@@ -40,6 +42,7 @@ namespace cv::bench {
 namespace {
 
 constexpr int kDrugSearch = 16820;
+constexpr int kPage = host::SearchDialog::kPageRows + 1;
 // The grid of the search window and of its limit, the same on both sides.
 constexpr QSize kGridSize(620, 320);
 
@@ -110,72 +113,46 @@ QString SearchSql(const QString& databasePath)
         .toString();
 }
 
-// The module in process on a reference host over the catalogue, its search
-// window service obtained as a drug cell obtains it.
-class ModuleWithSearch {
-public:
-    explicit ModuleWithSearch(const QString& databasePath)
-    {
-        host::HostOptions options;
-        options.databasePath = databasePath;
-        options.user = 1001;
-        m_runtime = std::make_unique<host::HostRuntime>(options);
-        shell::TCvApplication::createInstance();
-        library::WireModule(shell::CvApp());
-        shell::CvApp().BindHost(m_runtime->host().application().get());
-        m_extension = ComPtr<corvelian::ICVExtention>(library::CreateCasePackage().get());
-    }
-    ~ModuleWithSearch()
-    {
-        m_extension.reset();
-        m_runtime.reset();
-        shell::TCvApplication::destroyInstance();
-        library::UnwireModule();
-    }
-    ModuleWithSearch(const ModuleWithSearch&) = delete;
-    ModuleWithSearch& operator=(const ModuleWithSearch&) = delete;
-
-    // Opens the drug search on `text` and runs `typing` on the shown window
-    // in place of a person; the window is cancelled afterwards.
-    void search(const QString& text, const std::function<void(host::SearchDialog&)>& typing)
-    {
-        m_runtime->services().context->searchChooser = [&](host::SearchDialog& dialog) {
-            dialog.show();
-            dialog.grid()->setFixedSize(kGridSize);
-            QApplication::processEvents();
-            typing(dialog);
-            return int(QDialog::Rejected);
-        };
-        services::DataPicker().Execute(nullptr, kDrugSearch, text, 1, QString(), {}, {}, QVariant(),
-                                       QString());
-        m_runtime->services().context->searchChooser = nullptr;
-    }
-
-private:
-    std::unique_ptr<host::HostRuntime> m_runtime;
-    ComPtr<corvelian::ICVExtention> m_extension;
-};
+// Opens the drug search on `text` in the module's host and runs `typing` on
+// the shown window in place of a person; the window is cancelled afterwards.
+void search(ModuleInProcess& module, const QString& text,
+            const std::function<void(host::SearchDialog&)>& typing)
+{
+    auto& context = module.runtime().services().context;
+    context->searchChooser = [&](host::SearchDialog& dialog) {
+        dialog.show();
+        dialog.grid()->setFixedSize(kGridSize);
+        QApplication::processEvents();
+        typing(dialog);
+        return int(QDialog::Rejected);
+    };
+    services::DataPicker().Execute(nullptr, kDrugSearch, text, 1, QString(), {}, {}, QVariant(),
+                                   QString());
+    context->searchChooser = nullptr;
+}
 
 void typeInSearchWindow(benchmark::State& state, const Keystrokes& keystrokes)
 {
-    ModuleWithSearch module(DrugCatalogue(int(state.range(0))));
+    ModuleInProcess module(DrugCatalogue(int(state.range(0))));
     std::int64_t rows = 0;
     bool searched = false;
-    module.search(QString::fromStdString(keystrokes.texts.back()), [&](host::SearchDialog& dialog) {
-        searched = dialog.errorText().isEmpty();
-        for (auto _ : state) {
-            if (!keystrokes.before.empty()) {
-                state.PauseTiming();
-                dialog.searchEdit()->setText(QString::fromStdString(keystrokes.before));
-                state.ResumeTiming();
-            }
-            for (const std::string& text : keystrokes.texts) {
-                dialog.searchEdit()->setText(QString::fromStdString(text));
-                benchmark::DoNotOptimize(dialog.grid()->grab()); // the first page, painted
-                rows += dialog.rowCount();
-            }
-        }
-    });
+    search(module, QString::fromStdString(keystrokes.texts.back()),
+           [&](host::SearchDialog& dialog) {
+               searched = dialog.errorText().isEmpty();
+               for (auto _ : state) {
+                   if (!keystrokes.before.empty()) {
+                       state.PauseTiming();
+                       dialog.setSearchText(QString::fromStdString(keystrokes.before));
+                       state.ResumeTiming();
+                   }
+                   for (const std::string& text : keystrokes.texts) {
+                       // The search a keystroke runs once the typing pauses.
+                       dialog.setSearchText(QString::fromStdString(text));
+                       benchmark::DoNotOptimize(dialog.grid()->grab()); // the first page, painted
+                       rows += dialog.rowCount();
+                   }
+               }
+           });
     if (!searched)
         state.SkipWithError("the search window did not search");
     state.SetItemsProcessed(state.iterations() * std::int64_t(keystrokes.texts.size()));
@@ -199,7 +176,8 @@ struct DbCloser {
 };
 
 // The limit: the search's own statement, :SearchText bound to each text in
-// turn, in a plain grid of the same size kept open between keystrokes.
+// turn, its first page read (the window's page and the row that tells
+// whether there are more) into a plain grid of the same size kept open.
 void drugSearchLimit(benchmark::State& state, const Keystrokes& keystrokes)
 {
     const QString path = DrugCatalogue(int(state.range(0)));
@@ -214,12 +192,12 @@ void drugSearchLimit(benchmark::State& state, const Keystrokes& keystrokes)
         if (!keystrokes.before.empty()) {
             state.PauseTiming();
             const BoundText before{":SearchText", keystrokes.before};
-            BareGridOpen(view, db.get(), sql.constData(), {&before, 1});
+            BareGridOpen(view, db.get(), sql.constData(), {&before, 1}, kPage);
             state.ResumeTiming();
         }
         for (const std::string& text : keystrokes.texts) {
             const BoundText searchText{":SearchText", text};
-            rows += BareGridOpen(view, db.get(), sql.constData(), {&searchText, 1});
+            rows += BareGridOpen(view, db.get(), sql.constData(), {&searchText, 1}, kPage);
         }
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(keystrokes.texts.size()));
