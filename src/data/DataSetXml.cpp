@@ -317,27 +317,38 @@ void DataSetFieldsToXML(MemTable& table, ICVXMLDocument* document, const QString
     DataSetToXML(table, document, path, options);
 }
 
-QString RootXml(ICVXMLDocument& document)
+namespace {
+
+ComPtr<TCVXMLNode> rootElement(ICVXMLDocument& document)
 {
     ComPtr<TCVXMLNode> root;
     checkHost(document.GetRootElement(root.put()), &document);
-    if (!root)
-        return {};
+    return root;
+}
+
+QString nodeXml(TCVXMLNode& node)
+{
     WideString xml;
-    checkHost(root->GetXML(xml.put()), root.get());
+    checkHost(node.GetXML(xml.put()), &node);
     return xml.toQString();
+}
+
+} // namespace
+
+bool HasRootElement(ICVXMLDocument& document)
+{
+    return bool(rootElement(document));
 }
 
 QString WriteSaveKey(ICVXMLDocument& document, SaveKey& key, const QString& call)
 {
-    const QString request = RootXml(document) + QLatin1Char('\n') + call;
-    ComPtr<TCVXMLNode> root;
-    checkHost(document.GetRootElement(root.put()), &document);
+    const ComPtr<TCVXMLNode> root = rootElement(document);
     if (!root)
-        throw Exception(QStringLiteral("创建XML数据集节点失败."));
+        throw Exception(QStringLiteral("XML文档没有根节点."));
+    const QString request = nodeXml(*root) + QLatin1Char('\n') + call;
     const CallVariant value{QVariant(key.keyFor(request))};
     checkHost(root->SetAttributeValue(wideArg(SaveKeyAttribute), value.get()), root.get());
-    return RootXml(document);
+    return nodeXml(*root);
 }
 
 } // namespace cv::data

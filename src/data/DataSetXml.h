@@ -55,8 +55,7 @@ void DataSetFieldsToXML(MemTable& table, corvelian::ICVXMLDocument* document, co
 void WriteRecordNodes(MemTable& table, corvelian::ICVXMLDocument* document,
                       corvelian::TCVXMLNode* parent, const XmlWriteOptions& options = {});
 
-// The XML text of the document's root element (empty when it has none).
-QString RootXml(corvelian::ICVXMLDocument& document);
+bool HasRootElement(corvelian::ICVXMLDocument& document);
 
 // Completes a save document: its root element gets the attribute "SaveKey"
 // with the key `key` gives for the document's text and `call` (whatever else

@@ -13,7 +13,6 @@
 
 #include <corvelian/Interfaces.h>
 
-
 namespace cv::modules::medication {
 
 namespace {
@@ -54,7 +53,7 @@ QString BuildSaveDocument(MemTable& table, data::SaveKey& key)
                         .limit = 0,
                         .advance = true,
                         .visibleOnly = false});
-    if (data::RootXml(*document).isEmpty())
+    if (!data::HasRootElement(*document))
         return {};
     return data::WriteSaveKey(*document, key);
 }

@@ -40,27 +40,15 @@ void writeApprover(ICVXMLDocument& document, const Approver& approver)
     setAttribute(*param, QStringLiteral("UserName"), approver.name);
 }
 
-QString rootText(ICVXMLDocument& document)
-{
-    ComPtr<TCVXMLNode> root;
-    checkHost(document.GetRootElement(root.put()), &document);
-    if (!root)
-        throw Exception(QStringLiteral("创建XML数据集节点失败."));
-    WideString xml;
-    checkHost(root->GetXML(xml.put()), root.get());
-    return xml.toQString();
-}
-
 } // namespace
 
-QString WriteApprovalDocument(ICVXMLDocument& document, const Approver& approver,
-                              const ApprovalTables& tables)
+void WriteApprovalDocument(ICVXMLDocument& document, const Approver& approver,
+                           const ApprovalTables& tables)
 {
     writeApprover(document, approver);
     data::DataSetToXML(tables.header, &document, QStringLiteral("/Root/VEI1"));
     data::DataSetToXML(tables.items, &document, QStringLiteral("/Root/VEJ1"));
     data::DataSetToXML(tables.operations, &document, QStringLiteral("/Root/VEK1"));
-    return rootText(document);
 }
 
 void ApplyApproval(const QString& xml)

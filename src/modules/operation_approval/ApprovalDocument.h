@@ -33,10 +33,10 @@ struct ApprovalTables {
 };
 
 // Writes the approver and every row of the three tables (a row still being
-// edited is posted first) into a new document; answers the XML text of its
-// root element. Errors of the document or the tables are raised.
-QString WriteApprovalDocument(corvelian::ICVXMLDocument& document, const Approver& approver,
-                              const ApprovalTables& tables);
+// edited is posted first) into a new document. Errors of the document or the
+// tables are raised.
+void WriteApprovalDocument(corvelian::ICVXMLDocument& document, const Approver& approver,
+                           const ApprovalTables& tables);
 
 // Runs the procedure with the document; the database's refusal is raised
 // (the failure is logged and any open transaction rolled back).

@@ -8,12 +8,25 @@
 #include "operation_approval/ApprovalLoads.h"
 #include "operation_approval/ApprovalRules.h"
 
+#include "platform/abi/Boundary.h"
+#include "platform/abi/ComPtr.h"
 #include "platform/abi/Exception.h"
+#include "platform/abi/WideString.h"
 
 namespace cv::test {
 namespace {
 
 using namespace modules::approval;
+
+QString rootText(corvelian::ICVXMLDocument& document)
+{
+    ComPtr<corvelian::TCVXMLNode> root;
+    checkHost(document.GetRootElement(root.put()), &document);
+    WideString xml;
+    if (root)
+        checkHost(root->GetXML(xml.put()), root.get());
+    return xml.toQString();
+}
 
 void fill(MemTable& table, const QStringList& fields, const std::vector<QStringList>& rows)
 {
@@ -197,8 +210,8 @@ TEST_F(ApprovalWorkTest, TheDocumentHoldsApproverAndEveryTableAlsoWhenEmpty)
     operations.setValue(QStringLiteral("VAF22"), QStringLiteral("肠粘连松解术 <再次>"));
 
     ComPtr<corvelian::ICVXMLDocument> document = app().CreateXMLDocument();
-    const QString xml = WriteApprovalDocument(*document, {1001, QStringLiteral("张伟")},
-                                              {header, items, operations});
+    WriteApprovalDocument(*document, {1001, QStringLiteral("张伟")}, {header, items, operations});
+    const QString xml = rootText(*document);
     EXPECT_TRUE(xml.startsWith(QStringLiteral("<Root><Param><Ie UserID=\"1001\" "
                                               "UserName=\"张伟\"/></Param><VEI1><Ie RecordID=\"1\" "
                                               "VAF01=\"%1\"")
