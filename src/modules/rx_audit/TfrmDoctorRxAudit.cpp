@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSplitter>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -150,15 +151,23 @@ protected:
 };
 
 // A check box as the header glyph shows it, unticked (0) or ticked (1).
+// Every form shares one picture of each (see blankPicture).
 QIcon checkGlyph(bool checked, const QWidget* style)
 {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QStyleOptionButton option;
-    option.rect = pixmap.rect();
-    option.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
-    style->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, style);
+    const QString key = checked ? QStringLiteral("cv-check-on") : QStringLiteral("cv-check-off");
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(12, 12);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        QStyleOptionButton option;
+        option.rect = pixmap.rect();
+        option.state =
+            QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+        style->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, style);
+        painter.end();
+        QPixmapCache::insert(key, pixmap);
+    }
     return QIcon(pixmap);
 }
 
