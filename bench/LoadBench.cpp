@@ -33,46 +33,56 @@ Stmt prepare(sqlite3* db, const char* sql)
     return Stmt(s);
 }
 
+// Reads every column of every row into locals, as the limit does.
+void readAllRows(sqlite3* db)
+{
+    Stmt s = prepare(db, LoadTableSelect().c_str());
+    std::int64_t isum = 0;
+    double rsum = 0;
+    std::size_t bytes = 0;
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        for (int c = 0; c < kLoadColumns; ++c) {
+            switch (sqlite3_column_type(s.get(), c)) {
+            case SQLITE_INTEGER:
+                isum += sqlite3_column_int64(s.get(), c);
+                break;
+            case SQLITE_FLOAT:
+                rsum += sqlite3_column_double(s.get(), c);
+                break;
+            case SQLITE_TEXT: {
+                const unsigned char* text = sqlite3_column_text(s.get(), c);
+                benchmark::DoNotOptimize(text);
+                bytes += std::size_t(sqlite3_column_bytes(s.get(), c));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(isum);
+    benchmark::DoNotOptimize(rsum);
+    benchmark::DoNotOptimize(bytes);
+}
+
+// Like the reload below, every timed pass follows an untimed one.
 void BM_LoadLimit(benchmark::State& state)
 {
     const LoadTable file{int(state.range(0))};
     SqliteDb db = file.open();
+    readAllRows(db.get());
     for (auto _ : state) {
         const CpuSplit split(state);
-        Stmt s = prepare(db.get(), LoadTableSelect().c_str());
-        std::int64_t isum = 0;
-        double rsum = 0;
-        std::size_t bytes = 0;
-        while (sqlite3_step(s.get()) == SQLITE_ROW) {
-            for (int c = 0; c < kLoadColumns; ++c) {
-                switch (sqlite3_column_type(s.get(), c)) {
-                case SQLITE_INTEGER:
-                    isum += sqlite3_column_int64(s.get(), c);
-                    break;
-                case SQLITE_FLOAT:
-                    rsum += sqlite3_column_double(s.get(), c);
-                    break;
-                case SQLITE_TEXT: {
-                    const unsigned char* text = sqlite3_column_text(s.get(), c);
-                    benchmark::DoNotOptimize(text);
-                    bytes += std::size_t(sqlite3_column_bytes(s.get(), c));
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
-        }
-        benchmark::DoNotOptimize(isum);
-        benchmark::DoNotOptimize(rsum);
-        benchmark::DoNotOptimize(bytes);
+        readAllRows(db.get());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // The module's own path: the statement through the core data module's
 // OpenSQLToTable (execution path, record set, in-memory table), into the
-// same table again (a list's reload) or into a new table (a first load).
+// same table again (a list's reload: the table was loaded once before the
+// timed passes, as a list is before it refreshes) or into a new table (a
+// first load).
 void openSQLToTable(benchmark::State& state, bool fresh)
 {
     const auto rows = state.range(0);
@@ -84,6 +94,8 @@ void openSQLToTable(benchmark::State& state, bool fresh)
                                             QString::fromStdString(file.path().string()));
     const QString select = QString::fromStdString(LoadTableSelect());
     auto table = std::make_unique<cv::MemTable>();
+    if (!fresh)
+        dm.OpenSQLToTable(*table, select); // the list as it stands before its reloads
     std::size_t tableBytes = 0;
     std::size_t peakGrowth = 0;
     for (auto _ : state) {

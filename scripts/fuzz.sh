@@ -14,14 +14,15 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/setup.sh"
-CV_PACKAGES+=(clang libclang-rt-dev)
+# clang 16: the host's call sites use std::source_location, which clang 14 lacks.
+CV_PACKAGES+=(clang-16 libclang-rt-16-dev)
 cv_install_packages
 
 seconds="${1:-60}"
 shift || true
 build="${CV_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCV_FUZZ=ON -DCV_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DCV_FUZZ=ON -DCV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j 2 --target cv_fuzz_targets
 
 targets=("$@")

@@ -38,9 +38,11 @@ void SqliteRecordSet::next()
         m_atEnd = !stepRow(m_db, m_stmt.get());
 }
 
-CellKind SqliteRecordSet::cellKind(int index) const
+namespace {
+
+CellKind kindOf(int storageClass)
 {
-    switch (sqlite3_column_type(m_stmt.get(), index)) {
+    switch (storageClass) {
     case SQLITE_INTEGER:
         return CellKind::Integer;
     case SQLITE_FLOAT:
@@ -51,6 +53,49 @@ CellKind SqliteRecordSet::cellKind(int index) const
         return CellKind::Blob;
     default:
         return CellKind::Null;
+    }
+}
+
+std::string_view bytesOf(const void* data, int bytes)
+{
+    return data ? std::string_view(static_cast<const char*>(data), std::size_t(bytes))
+                : std::string_view();
+}
+
+} // namespace
+
+CellKind SqliteRecordSet::cellKind(int index) const
+{
+    return kindOf(sqlite3_column_type(m_stmt.get(), index));
+}
+
+void SqliteRecordSet::readCells(std::span<const int> columns, std::span<SourceCell> out) const
+{
+    sqlite3_stmt* s = m_stmt.get();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        SourceCell& cell = out[i];
+        cell.kind = kindOf(sqlite3_column_type(s, c));
+        switch (cell.kind) {
+        case CellKind::Integer:
+            cell.integer = sqlite3_column_int64(s, c);
+            break;
+        case CellKind::Real:
+            cell.real = sqlite3_column_double(s, c);
+            break;
+        case CellKind::Text: {
+            const unsigned char* text = sqlite3_column_text(s, c);
+            cell.bytes = bytesOf(text, sqlite3_column_bytes(s, c));
+            break;
+        }
+        case CellKind::Blob: {
+            const void* blob = sqlite3_column_blob(s, c);
+            cell.bytes = bytesOf(blob, sqlite3_column_bytes(s, c));
+            break;
+        }
+        case CellKind::Null:
+            break;
+        }
     }
 }
 
@@ -66,9 +111,8 @@ double SqliteRecordSet::realValue(int index) const
 
 std::string_view SqliteRecordSet::textValue(int index) const
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), index));
-    const int bytes = sqlite3_column_bytes(m_stmt.get(), index);
-    return text ? std::string_view(text, std::size_t(bytes)) : std::string_view();
+    const unsigned char* text = sqlite3_column_text(m_stmt.get(), index);
+    return bytesOf(text, sqlite3_column_bytes(m_stmt.get(), index));
 }
 
 std::span<const std::uint8_t> SqliteRecordSet::blobValue(int index) const

@@ -87,15 +87,6 @@ void StoragePool::releaseSpare()
 
 // --- Column ------------------------------------------------------------------------------
 
-void Column::pushNullBit(bool null)
-{
-    if ((m_size & 63) == 0)
-        m_nulls.push_back(0);
-    if (null)
-        m_nulls.back() |= std::uint64_t(1) << (m_size & 63);
-    ++m_size;
-}
-
 void Column::setNullBit(std::uint32_t slot, bool null)
 {
     const std::uint64_t bit = std::uint64_t(1) << (slot & 63);
@@ -103,27 +94,6 @@ void Column::setNullBit(std::uint32_t slot, bool null)
         m_nulls[slot >> 6] |= bit;
     else
         m_nulls[slot >> 6] &= ~bit;
-}
-
-void Column::pushNull()
-{
-    if (m_variable)
-        m_positions.push_back(kEmpty);
-    else
-        m_fixed.push_back(0);
-    pushNullBit(true);
-}
-
-void Column::pushFixed(std::int64_t v)
-{
-    m_fixed.push_back(v);
-    pushNullBit(false);
-}
-
-void Column::pushBytes(std::string_view bytes)
-{
-    m_positions.push_back(appendToArena(bytes));
-    pushNullBit(false);
 }
 
 // The last chunk when the value fits, else a new one: chunks grow from 4 KiB
@@ -146,7 +116,7 @@ Column::Chunk& Column::chunkFor(std::size_t bytes)
     return m_chunks.back();
 }
 
-Column::Position Column::appendToArena(std::string_view bytes)
+Column::Position Column::storeInArena(std::string_view bytes)
 {
     static_assert(kOffsetBits == 20, "kMaxChunks assumes 20 offset bits");
     if (bytes.empty())

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -52,15 +53,18 @@ public:
         m_pool = other.m_pool;
         m_blocks = std::move(other.m_blocks);
         m_size = std::exchange(other.m_size, 0);
+        m_next = std::exchange(other.m_next, nullptr);
+        m_end = std::exchange(other.m_end, nullptr);
         return *this;
     }
     ~BlockArray() { clear(); }
 
     void push_back(const T& v)
     {
-        if ((m_size & kMask) == 0 && (m_size >> kBits) == m_blocks.size())
-            m_blocks.push_back(allocate());
-        (*this)[m_size++] = v;
+        if (m_next == m_end)
+            startBlock();
+        *m_next++ = v;
+        ++m_size;
     }
     T& operator[](std::size_t i) { return block(i >> kBits)[i & kMask]; }
     const T& operator[](std::size_t i) const { return block(i >> kBits)[i & kMask]; }
@@ -72,6 +76,13 @@ public:
         while (m_blocks.size() > keep) {
             release(std::move(m_blocks.back()));
             m_blocks.pop_back();
+        }
+        // A full last block leaves the cursor for the next push to start one.
+        if ((m_size & kMask) != 0) {
+            m_next = block(m_size >> kBits) + (m_size & kMask);
+            m_end = block(m_size >> kBits) + kBlock;
+        } else {
+            m_next = m_end = nullptr;
         }
     }
     void clear() { truncate(0); }
@@ -88,6 +99,14 @@ private:
     static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
 
     T* block(std::size_t b) const { return reinterpret_cast<T*>(m_blocks[b].get()); }
+    // Called at a block boundary: the next block, a new one unless truncating kept it.
+    void startBlock()
+    {
+        if ((m_size >> kBits) == m_blocks.size())
+            m_blocks.push_back(allocate());
+        m_next = block(m_size >> kBits);
+        m_end = m_next + kBlock;
+    }
     std::unique_ptr<char[]> allocate()
     {
         return m_pool ? m_pool->take(kBlockBytes)
@@ -102,6 +121,8 @@ private:
     StoragePool* m_pool;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_size = 0;
+    T* m_next = nullptr; // where the next push goes, within the last block
+    T* m_end = nullptr;
 };
 
 class Column {
@@ -116,10 +137,26 @@ public:
 
     bool variableLength() const { return m_variable; }
 
-    // Loading appends one cell at a time, in slot order.
-    void pushNull();
-    void pushFixed(std::int64_t v);
-    void pushBytes(std::string_view bytes);
+    // Loading appends one cell at a time, in slot order; inline, as a large
+    // load pushes millions of them.
+    void pushNull()
+    {
+        if (m_variable)
+            m_positions.push_back(kEmpty);
+        else
+            m_fixed.push_back(0);
+        pushNullBit(true);
+    }
+    void pushFixed(std::int64_t v)
+    {
+        m_fixed.push_back(v);
+        pushNullBit(false);
+    }
+    void pushBytes(std::string_view bytes)
+    {
+        m_positions.push_back(appendToArena(bytes));
+        pushNullBit(false);
+    }
 
     CellView cell(std::uint32_t slot) const;
     void set(std::uint32_t slot, const CellView& value);
@@ -147,8 +184,32 @@ private:
 
     bool isNull(std::uint32_t slot) const { return (m_nulls[slot >> 6] >> (slot & 63)) & 1u; }
     void setNullBit(std::uint32_t slot, bool null);
-    void pushNullBit(bool null);
-    Position appendToArena(std::string_view bytes);
+    void pushNullBit(bool null)
+    {
+        if ((m_size & 63) == 0)
+            m_nulls.push_back(0);
+        m_nulls.back() |= std::uint64_t(null) << (m_size & 63);
+        ++m_size;
+    }
+    // A value of 1 to 127 bytes (one length byte) that fits the last chunk
+    // goes there inline; everything else through storeInArena.
+    Position appendToArena(std::string_view bytes)
+    {
+        const std::size_t total = bytes.size() + 1;
+        if (bytes.size() - 1 < 0x7F && !m_chunks.empty() &&
+            m_chunks.back().size + total <= m_chunks.back().capacity) {
+            Chunk& chunk = m_chunks.back();
+            const auto position = Position((m_chunks.size() - 1) << kOffsetBits | chunk.size);
+            char* out = chunk.data.get() + chunk.size;
+            *out = char(bytes.size());
+            std::memcpy(out + 1, bytes.data(), bytes.size());
+            chunk.size += total;
+            m_arenaBytes += total;
+            return position;
+        }
+        return storeInArena(bytes);
+    }
+    Position storeInArena(std::string_view bytes);
     Chunk& chunkFor(std::size_t bytes);
     std::string_view bytesOf(Position p) const;
     void trimArenaTo(std::uint32_t rows);

@@ -12,16 +12,10 @@ constexpr std::int64_t kMsPerDay = 86'400'000;
 constexpr double kUnixEpochJulianDay = 2'440'587.5;
 
 struct ColumnLoad {
-    int source;
     ValueClass cls;
     FieldType type;
     Column* column;
 };
-
-std::string_view asChars(std::span<const std::uint8_t> blob)
-{
-    return {reinterpret_cast<const char*>(blob.data()), blob.size()};
-}
 
 std::optional<std::int64_t> roundedInteger(double d)
 {
@@ -31,17 +25,17 @@ std::optional<std::int64_t> roundedInteger(double d)
     return std::int64_t(d);
 }
 
-std::optional<std::int64_t> sourceInteger(const RecordSource& src, int c, CellKind kind)
+std::optional<std::int64_t> cellInteger(const SourceCell& cell)
 {
-    switch (kind) {
+    switch (cell.kind) {
     case CellKind::Integer:
-        return src.intValue(c);
+        return cell.integer;
     case CellKind::Real:
-        return roundedInteger(src.realValue(c));
+        return roundedInteger(cell.real);
     case CellKind::Text:
-        if (auto v = parseInteger(src.textValue(c)))
+        if (auto v = parseInteger(cell.bytes))
             return v;
-        if (auto d = parseReal(src.textValue(c)))
+        if (auto d = parseReal(cell.bytes))
             return roundedInteger(*d);
         return std::nullopt;
     default:
@@ -49,80 +43,93 @@ std::optional<std::int64_t> sourceInteger(const RecordSource& src, int c, CellKi
     }
 }
 
-std::optional<std::int64_t> sourceMoney(const RecordSource& src, int c, CellKind kind)
+std::optional<std::int64_t> cellMoney(const SourceCell& cell)
 {
     constexpr std::int64_t kScale = 10'000;
-    switch (kind) {
-    case CellKind::Integer: {
-        const std::int64_t v = src.intValue(c);
-        if (v > std::numeric_limits<std::int64_t>::max() / kScale ||
-            v < std::numeric_limits<std::int64_t>::min() / kScale)
+    switch (cell.kind) {
+    case CellKind::Integer:
+        if (cell.integer > std::numeric_limits<std::int64_t>::max() / kScale ||
+            cell.integer < std::numeric_limits<std::int64_t>::min() / kScale)
             return std::nullopt;
-        return v * kScale;
-    }
+        return cell.integer * kScale;
     case CellKind::Real:
-        return roundedInteger(src.realValue(c) * double(kScale));
+        return roundedInteger(cell.real * double(kScale));
     case CellKind::Text:
-        return parseMoney(src.textValue(c));
+        return parseMoney(cell.bytes);
     default:
         return std::nullopt;
     }
 }
 
-std::optional<std::int64_t> sourceMsecs(const RecordSource& src, int c, CellKind kind)
+std::optional<std::int64_t> cellMsecs(const SourceCell& cell)
 {
-    switch (kind) {
-    case CellKind::Integer: { // Unix seconds
-        const std::int64_t s = src.intValue(c);
-        if (s > 1'000'000'000'000 || s < -1'000'000'000'000)
+    switch (cell.kind) {
+    case CellKind::Integer: // Unix seconds
+        if (cell.integer > 1'000'000'000'000 || cell.integer < -1'000'000'000'000)
             return std::nullopt;
-        return s * 1000;
-    }
+        return cell.integer * 1000;
     case CellKind::Real: // Julian day
-        return roundedInteger((src.realValue(c) - kUnixEpochJulianDay) * double(kMsPerDay));
+        return roundedInteger((cell.real - kUnixEpochJulianDay) * double(kMsPerDay));
     case CellKind::Text:
-        return parseDateTime(src.textValue(c));
+        return parseDateTime(cell.bytes);
     default:
         return std::nullopt;
     }
 }
 
-std::optional<std::int64_t> sourceFixed(const ColumnLoad& l, const RecordSource& src, CellKind kind)
+std::optional<double> cellReal(const SourceCell& cell)
+{
+    switch (cell.kind) {
+    case CellKind::Integer:
+        return double(cell.integer);
+    case CellKind::Real:
+        return cell.real;
+    case CellKind::Text:
+        return parseReal(cell.bytes);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::int64_t> cellBoolean(const SourceCell& cell)
+{
+    switch (cell.kind) {
+    case CellKind::Integer:
+        return cell.integer != 0 ? 1 : 0;
+    case CellKind::Real:
+        return cell.real != 0.0 ? 1 : 0;
+    case CellKind::Text:
+        if (const auto b = parseBoolean(cell.bytes))
+            return *b ? 1 : 0;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::int64_t> fixedValue(const ColumnLoad& l, const SourceCell& cell)
 {
     switch (l.cls) {
     case ValueClass::Integer: {
-        const auto v = sourceInteger(src, l.source, kind);
+        const auto v = cellInteger(cell);
         return v && integerFits(l.type, *v) ? v : std::nullopt;
     }
     case ValueClass::Boolean:
-        if (kind == CellKind::Text) {
-            const auto b = parseBoolean(src.textValue(l.source));
-            return b ? std::optional<std::int64_t>(*b ? 1 : 0) : std::nullopt;
-        }
-        if (kind == CellKind::Integer || kind == CellKind::Real)
-            return src.realValue(l.source) != 0.0 ? 1 : 0;
-        return std::nullopt;
+        return cellBoolean(cell);
     case ValueClass::Real: {
-        std::optional<double> d;
-        if (kind == CellKind::Integer)
-            d = double(src.intValue(l.source));
-        else if (kind == CellKind::Real)
-            d = src.realValue(l.source);
-        else if (kind == CellKind::Text)
-            d = parseReal(src.textValue(l.source));
+        const auto d = cellReal(cell);
         return d && std::isfinite(*d) ? std::optional(doubleToSlot(*d)) : std::nullopt;
     }
     case ValueClass::Money:
-        return sourceMoney(src, l.source, kind);
+        return cellMoney(cell);
     case ValueClass::DateTime:
-        return sourceMsecs(src, l.source, kind);
+        return cellMsecs(cell);
     case ValueClass::Date: {
-        const auto ms = sourceMsecs(src, l.source, kind);
+        const auto ms = cellMsecs(cell);
         return ms ? std::optional(floorToDay(*ms)) : std::nullopt;
     }
     case ValueClass::Time: {
-        const auto ms = kind == CellKind::Text ? parseTime(src.textValue(l.source))
-                                               : sourceMsecs(src, l.source, kind);
+        const auto ms = cell.kind == CellKind::Text ? parseTime(cell.bytes) : cellMsecs(cell);
         return ms ? std::optional(timeOfDay(*ms)) : std::nullopt;
     }
     default:
@@ -131,40 +138,31 @@ std::optional<std::int64_t> sourceFixed(const ColumnLoad& l, const RecordSource&
 }
 
 // Text and bytes; numbers become their decimal text in text fields.
-void loadVariable(const ColumnLoad& l, const RecordSource& src, CellKind kind)
+void loadVariable(const ColumnLoad& l, const SourceCell& cell)
 {
+    if (cell.kind == CellKind::Text || cell.kind == CellKind::Blob) {
+        l.column->pushBytes(cell.bytes);
+        return;
+    }
     char digits[32];
     std::to_chars_result r{};
-    switch (kind) {
-    case CellKind::Text:
-        l.column->pushBytes(src.textValue(l.source));
-        return;
-    case CellKind::Blob:
-        l.column->pushBytes(asChars(src.blobValue(l.source)));
-        return;
-    case CellKind::Integer:
-        r = std::to_chars(digits, digits + sizeof digits, src.intValue(l.source));
-        break;
-    case CellKind::Real:
-        r = std::to_chars(digits, digits + sizeof digits, src.realValue(l.source));
-        break;
-    case CellKind::Null:
-        break;
-    }
+    if (cell.kind == CellKind::Integer)
+        r = std::to_chars(digits, digits + sizeof digits, cell.integer);
+    else if (cell.kind == CellKind::Real)
+        r = std::to_chars(digits, digits + sizeof digits, cell.real);
     if (l.cls == ValueClass::Text && r.ec == std::errc() && r.ptr != nullptr)
         l.column->pushBytes(std::string_view(digits, std::size_t(r.ptr - digits)));
     else
         l.column->pushNull();
 }
 
-void loadCell(const ColumnLoad& l, const RecordSource& src)
+void loadCell(const ColumnLoad& l, const SourceCell& cell)
 {
-    const CellKind kind = src.cellKind(l.source);
-    if (kind == CellKind::Null) {
+    if (cell.kind == CellKind::Null) {
         l.column->pushNull();
     } else if (isVariableLength(l.cls)) {
-        loadVariable(l, src, kind);
-    } else if (const auto v = sourceFixed(l, src, kind)) {
+        loadVariable(l, cell);
+    } else if (const auto v = fixedValue(l, cell)) {
         l.column->pushFixed(*v);
     } else {
         l.column->pushNull();
@@ -204,6 +202,7 @@ void MemTable::appendRows(RecordSource& source)
         activate(); // finishLoad() announces the table
     checkBrowseMode();
     std::vector<ColumnLoad> loads;
+    std::vector<int> sources;
     std::vector<bool> mapped(m_fields.size(), false);
     for (int c = 0; c < source.columnCount(); ++c) {
         const int f = fieldIndex(source.column(c).name);
@@ -211,7 +210,8 @@ void MemTable::appendRows(RecordSource& source)
             continue;
         mapped[std::size_t(f)] = true;
         const FieldDef& def = m_fields[std::size_t(f)];
-        loads.push_back({c, valueClass(def.type), def.type, &m_store.column(f)});
+        loads.push_back({valueClass(def.type), def.type, &m_store.column(f)});
+        sources.push_back(c);
     }
     std::vector<Column*> unmapped;
     for (int f = 0; f < fieldCount(); ++f) {
@@ -221,10 +221,12 @@ void MemTable::appendRows(RecordSource& source)
     // All or nothing: a list missing its tail would pass for complete.
     const std::uint32_t slotsBefore = m_store.slotCount();
     const std::size_t rowsBefore = m_rows.size();
+    std::vector<SourceCell> cells(loads.size());
     try {
         for (; !source.atEnd(); source.next()) {
-            for (const ColumnLoad& l : loads)
-                loadCell(l, source);
+            source.readCells(sources, cells);
+            for (std::size_t i = 0; i < loads.size(); ++i)
+                loadCell(loads[i], cells[i]);
             for (Column* column : unmapped)
                 column->pushNull();
             m_rows.push_back(m_store.commitPushedRow());
