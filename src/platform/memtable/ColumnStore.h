@@ -186,9 +186,10 @@ private:
     void setNullBit(std::uint32_t slot, bool null);
     void pushNullBit(bool null)
     {
-        if ((m_size & 63) == 0)
+        const unsigned bit = m_size & 63;
+        if (bit == 0) [[unlikely]]
             m_nulls.push_back(0);
-        m_nulls.back() |= std::uint64_t(null) << (m_size & 63);
+        m_nulls.back() |= std::uint64_t(null) << bit;
         ++m_size;
     }
     // A value of 1 to 127 bytes (one length byte) that fits the last chunk

@@ -10,25 +10,25 @@ namespace cv {
 
 enum class FieldType : std::uint8_t {
     Unknown,
-    String,        // narrow text with a size
+    String, // narrow text with a size
     FixedChar,
     WideString,
     FixedWideChar,
     Memo,
     FmtMemo,
     WideMemo,
-    ShortInt,      // 8-bit signed
-    Byte,          // 8-bit unsigned
-    SmallInt,      // 16-bit signed
-    Word,          // 16-bit unsigned
-    Integer,       // 32-bit signed
-    LongWord,      // 32-bit unsigned
-    LargeInt,      // 64-bit signed
+    ShortInt, // 8-bit signed
+    Byte,     // 8-bit unsigned
+    SmallInt, // 16-bit signed
+    Word,     // 16-bit unsigned
+    Integer,  // 32-bit signed
+    LongWord, // 32-bit unsigned
+    LargeInt, // 64-bit signed
     AutoInc,
     Boolean,
     Single,
-    Float,         // double
-    Currency,      // fixed point, four decimals
+    Float,    // double
+    Currency, // fixed point, four decimals
     BCD,
     FmtBCD,
     Date,
@@ -45,7 +45,7 @@ enum class FieldType : std::uint8_t {
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Unknown;
-    int size = 0;          // characters for text, bytes for binary, 0 otherwise
+    int size = 0; // characters for text, bytes for binary, 0 otherwise
     bool readOnly = false;
     bool visible = true;
 };

@@ -382,15 +382,6 @@ ValueClass valueClass(FieldType type)
     return ValueClass::None;
 }
 
-std::int64_t doubleToSlot(double v)
-{
-    return std::bit_cast<std::int64_t>(v);
-}
-double slotToDouble(std::int64_t slot)
-{
-    return std::bit_cast<double>(slot);
-}
-
 bool integerFits(FieldType type, std::int64_t v)
 {
     auto within = [v](std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; };

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -62,8 +63,14 @@ struct CellData {
     }
 };
 
-std::int64_t doubleToSlot(double v);
-double slotToDouble(std::int64_t slot);
+inline std::int64_t doubleToSlot(double v)
+{
+    return std::bit_cast<std::int64_t>(v);
+}
+inline double slotToDouble(std::int64_t slot)
+{
+    return std::bit_cast<double>(slot);
+}
 
 // Whether v lies in the range of an integer field type (always true for others).
 bool integerFits(FieldType type, std::int64_t v);

@@ -158,7 +158,14 @@ void loadVariable(const ColumnLoad& l, const SourceCell& cell)
 
 void loadCell(const ColumnLoad& l, const SourceCell& cell)
 {
-    if (cell.kind == CellKind::Null) {
+    // A number of the field's own kind is the common case, and goes first.
+    if (cell.kind == CellKind::Integer && l.cls == ValueClass::Integer &&
+        integerFits(l.type, cell.integer)) {
+        l.column->pushFixed(cell.integer);
+    } else if (cell.kind == CellKind::Real && l.cls == ValueClass::Real &&
+               std::isfinite(cell.real)) {
+        l.column->pushFixed(doubleToSlot(cell.real));
+    } else if (cell.kind == CellKind::Null) {
         l.column->pushNull();
     } else if (isVariableLength(l.cls)) {
         loadVariable(l, cell);

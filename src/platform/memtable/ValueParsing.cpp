@@ -161,8 +161,44 @@ std::optional<std::int64_t> parseMoney(std::string_view text)
     return negative ? -std::int64_t(v) : std::int64_t(v);
 }
 
+namespace {
+
+// The layout SQLite's date functions write, "YYYY-MM-DD HH:MM:SS" with an
+// optional ".mmm": the bulk of a large load, read without the general steps.
+// Anything else, valid or not, is left to the general parser.
+std::optional<std::int64_t> parseCanonicalDateTime(std::string_view s)
+{
+    if (s.size() != 19 && s.size() != 23)
+        return std::nullopt;
+    static constexpr char kLayout[] = "dddd-dd-dd dd:dd:dd.ddd";
+    int field[7] = {};
+    int index = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (kLayout[i] != 'd') {
+            if (c != kLayout[i])
+                return std::nullopt;
+            ++index;
+        } else if (c >= '0' && c <= '9') {
+            field[index] = field[index] * 10 + (c - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    const auto [y, m, d, h, mi, sec, ms] = field;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || unsigned(d) > daysInMonth(y, unsigned(m)) || h > 23 ||
+        mi > 59 || sec > 59)
+        return std::nullopt;
+    return daysFromCivil(y, unsigned(m), unsigned(d)) * kMsPerDay +
+           ((std::int64_t(h) * 60 + mi) * 60 + sec) * 1000 + ms;
+}
+
+} // namespace
+
 std::optional<std::int64_t> parseDateTime(std::string_view text)
 {
+    if (const auto canonical = parseCanonicalDateTime(text))
+        return canonical;
     const std::string_view s = trimmed(text);
     std::size_t pos = 0;
     int y = 0, m = 0, d = 0;

@@ -25,6 +25,16 @@ TEST(ValueParsing, DateTimeTextParsing)
         {"2024-3-5", std::nullopt},
         {"2024-03-05x", std::nullopt},
         {"", std::nullopt},
+        // The layout SQLite writes, with and without milliseconds.
+        {"2024-03-05 14:07:09.789", ms(2024, 3, 5, 14, 7, 9, 789)},
+        {"2024-03-05 14:07:09", ms(2024, 3, 5, 14, 7, 9)},
+        {"2024-03-05 14:07:09,789", ms(2024, 3, 5, 14, 7, 9, 789)},
+        {"2023-02-29 10:00:00.000", std::nullopt},
+        {"2024-13-05 10:00:00.000", std::nullopt},
+        {"2024-03-05 23:60:00.000", std::nullopt},
+        {"2024-03-05 10:00:60", std::nullopt},
+        {"0000-01-01 10:00:00", std::nullopt},
+        {"2024-03-05 10:0a:00", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
