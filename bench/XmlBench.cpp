@@ -129,6 +129,7 @@ std::unique_ptr<MemTable> makeTable(int rows)
 
 // --- the limit: direct string building ---------------------------------------------------
 
+// As the document escapes attribute values: ">" needs no escape inside quotes.
 void appendEscaped(std::string& out, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -139,9 +140,6 @@ void appendEscaped(std::string& out, const QString& text)
             break;
         case '<':
             out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
             break;
         case '"':
             out += "&quot;";
@@ -233,16 +231,28 @@ void BM_XmlLimit(benchmark::State& state)
 
 // --- the writer into the host's document -------------------------------------------------
 
+// A save: the records into a new document, then the document's text.
+cv::WideString writeDocument(MemTable& table, benchmark::State& state)
+{
+    auto document = cv::ComPtr<corvelian::ICVXMLDocument>::adopt(cv::host::createXmlDocument());
+    cv::data::DataSetToXML(table, document.get(), QStringLiteral("/Root/VDZ1"));
+    cv::WideString text;
+    if (corvelian::CvFailed(document->GetXML(text.put())))
+        state.SkipWithError("GetXML failed");
+    return text;
+}
+
 void BM_DataSetToXML(benchmark::State& state)
 {
     const std::unique_ptr<MemTable> owned = makeTable(int(state.range(0)));
     MemTable& table = *owned;
+    // Both sides of the comparison write the same text.
+    if (writeDocument(table, state).toQString() != buildDirectly(table)) {
+        state.SkipWithError("the document's text differs from the limit's");
+        return;
+    }
     for (auto _ : state) {
-        auto document = cv::ComPtr<corvelian::ICVXMLDocument>::adopt(cv::host::createXmlDocument());
-        cv::data::DataSetToXML(table, document.get(), QStringLiteral("/Root/VDZ1"));
-        cv::WideString text;
-        if (corvelian::CvFailed(document->GetXML(text.put())))
-            state.SkipWithError("GetXML failed");
+        cv::WideString text = writeDocument(table, state);
         benchmark::DoNotOptimize(text.get());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

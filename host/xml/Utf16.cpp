@@ -1,6 +1,11 @@
 #include "Utf16.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace cv::host {
 
@@ -102,9 +107,58 @@ char16_t* putUtf16(char16_t* p, char32_t c)
     return p;
 }
 
-void fillUtf16(std::string_view utf8, char16_t* target)
+// Writes the UTF-16 units of utf8 at target; answers the end. Runs of ASCII,
+// most of a document, go eight bytes at a time.
+char16_t* fillUtf16(std::string_view utf8, char16_t* target)
 {
-    forEachCodePoint(utf8, [&](char32_t c) { target = putUtf16(target, c); });
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t left = utf8.size();
+    while (left) {
+        while (left >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & kHighBits)
+                break;
+            for (int i = 0; i < 8; ++i)
+                target[i] = char16_t(p[i]);
+            target += 8;
+            p += 8;
+            left -= 8;
+        }
+        if (!left)
+            break;
+        if (*p < 0x80) {
+            *target++ = char16_t(*p++);
+            --left;
+            continue;
+        }
+        char32_t c;
+        const std::size_t used = decodeUtf8(p, left, c);
+        target = putUtf16(target, c);
+        p += used;
+        left -= used;
+    }
+    return target;
+}
+
+// The bytes at the end of utf8 that start a character without completing it:
+// decoding them has to wait for the next piece.
+std::size_t incompleteTail(std::string_view utf8)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const unsigned char b = p[n - back];
+        if (isContinuation(b))
+            continue;
+        const std::size_t needed = (b >> 5) == 0x6    ? 2
+                                   : (b >> 4) == 0xE  ? 3
+                                   : (b >> 3) == 0x1E ? 4
+                                                      : 1;
+        return needed > back ? back : 0;
+    }
+    return 0;
 }
 
 } // namespace
@@ -162,6 +216,69 @@ corvelian::CvBStr newBStr(std::string_view utf8)
         throw std::bad_alloc();
     fillUtf16(utf8, text);
     return text;
+}
+
+BStrBuilder::~BStrBuilder()
+{
+    std::free(m_block);
+}
+
+void BStrBuilder::reserve(std::size_t units)
+{
+    if (units <= m_capacity)
+        return;
+    const std::size_t capacity = std::max({units, 2 * m_capacity, std::size_t(4096)});
+    void* grown = std::realloc(m_block, sizeof(std::uint32_t) + (capacity + 1) * sizeof(char16_t));
+    if (!grown)
+        throw std::bad_alloc();
+    m_block = static_cast<unsigned char*>(grown);
+    m_capacity = capacity;
+}
+
+void BStrBuilder::appendComplete(std::string_view utf8)
+{
+    reserve(m_units + utf8.size()); // a byte gives at most one unit
+    auto* chars = reinterpret_cast<char16_t*>(m_block + sizeof(std::uint32_t));
+    m_units = std::size_t(fillUtf16(utf8, chars + m_units) - chars);
+}
+
+void BStrBuilder::appendUtf8(std::string_view utf8)
+{
+    if (!m_pending.empty()) {
+        std::string joined = std::move(m_pending);
+        m_pending.clear();
+        joined.append(utf8);
+        const std::size_t tail = incompleteTail(joined);
+        appendComplete(std::string_view(joined).substr(0, joined.size() - tail));
+        m_pending.assign(joined, joined.size() - tail);
+        return;
+    }
+    const std::size_t tail = incompleteTail(utf8);
+    appendComplete(utf8.substr(0, utf8.size() - tail));
+    m_pending.assign(utf8.substr(utf8.size() - tail));
+}
+
+corvelian::CvBStr BStrBuilder::release()
+{
+    appendComplete(m_pending); // no more pieces: an incomplete character is malformed
+    m_pending.clear();
+    if (m_units > 0x7FFFFFFF)
+        throw std::bad_alloc();
+    unsigned char* block = std::exchange(m_block, nullptr);
+    const std::size_t units = std::exchange(m_units, 0);
+    m_capacity = 0;
+    if (units == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    // Give back what the text did not fill; shrinking cannot fail in a way that loses it.
+    if (void* shrunk = std::realloc(block, sizeof(std::uint32_t) + (units + 1) * sizeof(char16_t)))
+        block = static_cast<unsigned char*>(shrunk);
+    const auto bytes = std::uint32_t(units * sizeof(char16_t));
+    std::memcpy(block, &bytes, sizeof bytes);
+    auto* chars = reinterpret_cast<char16_t*>(block + sizeof(std::uint32_t));
+    chars[units] = 0;
+    return chars;
 }
 
 } // namespace cv::host

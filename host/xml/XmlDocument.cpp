@@ -139,9 +139,10 @@ CvStatus XmlDocument::GetXML(CvBStr* xml)
         requireOut(xml);
         if (!m_tree.document_element())
             return CV_OK;
-        std::string text(kDeclaration);
+        BStrBuilder text;
+        text.appendUtf8(kDeclaration);
         appendXml(text, m_tree);
-        *xml = newBStr(text);
+        *xml = text.release();
         return CV_OK;
     });
 }

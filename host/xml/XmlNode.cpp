@@ -119,9 +119,9 @@ CvStatus XmlNode::GetXML(CvBStr* xml)
 {
     return guarded([&] {
         requireOut(xml);
-        std::string text;
+        BStrBuilder text;
         appendXml(text, element());
-        *xml = newBStr(text);
+        *xml = text.release();
         return CV_OK;
     });
 }

@@ -50,6 +50,14 @@ std::string take(CvBStr text)
     return result;
 }
 
+// Takes an out string as it is, and frees it.
+std::u16string takeWide(CvBStr text)
+{
+    std::u16string result(text ? text : u"", CvStringLen(text));
+    CvFreeString(text);
+    return result;
+}
+
 std::u16string u16(const std::string& utf8)
 {
     return cv::host::toUtf16(utf8);
@@ -213,6 +221,43 @@ TEST_F(XmlDocumentTest, EscapesMarkupAndKeepsChineseAndSupplementaryCharacters)
     ASSERT_EQ(copy->GetNodeByPath(u"R", loaded.put()), CV_OK);
     EXPECT_EQ(attribute(loaded.get(), u"a"), "x&y<z>\"q'");
     EXPECT_EQ(attribute(loaded.get(), u"名称"), "阿司匹林 𝄞");
+}
+
+TEST_F(XmlDocumentTest, LargeTextsKeepEveryCharacter)
+{
+    // Many times the serialiser's buffer: its pieces end anywhere in the text.
+    Ref<TCVXMLNode> root = force(u"/R");
+    std::string body = "<R>";
+    for (int n = 0; n < 3000; ++n) {
+        Ref<TCVXMLNode> row = append(root.get(), u"E");
+        EXPECT_EQ(row->SetAttribute(u"名", u"阿司匹林 \U0001D11E & <"), CV_OK);
+        body += R"(<E 名="阿司匹林 𝄞 &amp; &lt;"/>)";
+    }
+    body += "</R>";
+    EXPECT_EQ(xmlOf(doc.get()), kDecl + body);
+    EXPECT_EQ(xmlOf(root.get()), body);
+}
+
+TEST(BStrBuilder, PiecesSplitAnywhereGiveTheTextConvertedWhole)
+{
+    // ASCII runs, two-, three- and four-byte characters, and malformed bytes: a
+    // lone continuation byte, an encoded surrogate, a character cut short at the end.
+    const std::string text = "abcdefghij\xC3\xA9\xE9\x98\xBF\xF0\x9D\x84\x9E"
+                             "x\x80y\xED\xA0\x80z0123456789\xE9\x98";
+    const std::u16string expected =
+        u"abcdefghij\u00E9\u963F\U0001D11Ex\uFFFDy\uFFFDz0123456789\uFFFD\uFFFD";
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        for (std::size_t j = i; j <= text.size(); ++j) {
+            cv::host::BStrBuilder builder;
+            builder.appendUtf8(std::string_view(text).substr(0, i));
+            builder.appendUtf8(std::string_view(text).substr(i, j - i));
+            builder.appendUtf8(std::string_view(text).substr(j));
+            ASSERT_EQ(takeWide(builder.release()), expected) << "split at " << i << ", " << j;
+        }
+    }
+    cv::host::BStrBuilder empty;
+    empty.appendUtf8("");
+    EXPECT_EQ(empty.release(), nullptr);
 }
 
 TEST_F(XmlDocumentTest, UnpairedSurrogatesBecomeReplacementCharacters)
