@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -182,6 +183,52 @@ TEST_F(XmlDocumentTest, SetAttributeReplacesAValueInPlace)
     EXPECT_EQ(xmlOf(node.get()), R"(<R a="3" b="2"/>)");
     EXPECT_EQ(attribute(node.get(), u"a"), "3");
     EXPECT_EQ(attribute(node.get(), u"missing"), "");
+}
+
+TEST_F(XmlDocumentTest, SettingAnAttributeAgainReplacesItOnAppendedRecords)
+{
+    Ref<TCVXMLNode> table = force(u"/Root");
+    Ref<TCVXMLNode> row = append(table.get(), u"Ie");
+    EXPECT_EQ(row->SetAttribute(u"a", u"1"), CV_OK);
+    EXPECT_EQ(row->SetAttribute(u"b", u"2"), CV_OK);
+    EXPECT_EQ(row->SetAttribute(u"a", u"3"), CV_OK);
+    const CvVariant four = variant(CV_VT_I4, &CvVariant::i4, 4);
+    EXPECT_EQ(row->SetAttributeValue(u"b", &four), CV_OK);
+    // Another node of the same element adds an attribute; the first one sees it.
+    Ref<TCVXMLNode> same;
+    ASSERT_EQ(doc->GetNodeByPath(u"/Root/Ie", same.put()), CV_OK);
+    EXPECT_EQ(same->SetAttribute(u"c", u"5"), CV_OK);
+    EXPECT_EQ(row->SetAttribute(u"c", u"6"), CV_OK);
+    EXPECT_EQ(row->SetAttribute(u"d", u"7"), CV_OK);
+    // The next record names its attributes in another order.
+    Ref<TCVXMLNode> next = append(table.get(), u"Ie");
+    EXPECT_EQ(next->SetAttribute(u"b", u"1"), CV_OK);
+    EXPECT_EQ(next->SetAttribute(u"a", u"2"), CV_OK);
+    EXPECT_EQ(next->SetAttribute(u"b", u"3"), CV_OK);
+    EXPECT_EQ(xmlOf(table.get()), R"(<Root><Ie a="3" b="4" c="6" d="7"/><Ie b="3" a="2"/></Root>)");
+}
+
+TEST_F(XmlDocumentTest, ManyAttributeNamesStayDistinct)
+{
+    // Names set again among the first few hundred, then past the names a
+    // document keeps converted, all on one appended element.
+    Ref<TCVXMLNode> row = append(force(u"/Root").get(), u"Ie");
+    const auto name = [](int n) { return u16("a" + std::to_string(n)); };
+    std::set<int> again;
+    const auto setNames = [&](int from, int to, std::initializer_list<int> setAgain) {
+        for (int n = from; n < to; ++n)
+            ASSERT_EQ(row->SetAttribute(name(n).c_str(), name(n).c_str()), CV_OK);
+        for (const int n : setAgain)
+            ASSERT_EQ(row->SetAttribute(name(n).c_str(), u"x"), CV_OK);
+        again.insert(setAgain);
+    };
+    setNames(0, 200, {0, 62, 63, 64, 199});
+    setNames(200, 4200, {1, 100, 4094, 4095, 4096, 4199});
+    std::string expected = "<Ie";
+    for (int n = 0; n < 4200; ++n)
+        expected += " a" + std::to_string(n) + "=\"" +
+                    (again.count(n) ? "x" : "a" + std::to_string(n)) + "\"";
+    EXPECT_EQ(xmlOf(row.get()), expected + "/>");
 }
 
 TEST_F(XmlDocumentTest, SetTextReplacesOwnTextAndKeepsChildElements)
