@@ -577,6 +577,46 @@ TEST_F(XmlDocumentTest, SavesUtf8FilesThatLoadBack)
     EXPECT_EQ(xmlOf(reloaded.get()), kDecl + body);
 }
 
+// The document's text is the saved file's text but for the declaration.
+void expectTextOfTheSavedFile(ICVXMLDocument* document)
+{
+    TempFile file;
+    ASSERT_EQ(document->SaveToFile(file.name().c_str()), CV_OK) << lastError(document);
+    const std::string bytes = file.read();
+    const std::string fileDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    ASSERT_EQ(bytes.substr(0, fileDeclaration.size()), fileDeclaration);
+    CvBStr text = nullptr;
+    ASSERT_EQ(document->GetXML(&text), CV_OK);
+    EXPECT_EQ(takeWide(text), u16(kDecl + bytes.substr(fileDeclaration.size())));
+}
+
+TEST_F(XmlDocumentTest, TextIsWrittenAsTheSavedFile)
+{
+    // Every kind of node a load keeps, characters that are escaped in one
+    // place and not in another, and code points no UTF-16 text can hold.
+    const char16_t* const texts[] = {
+        u"<r a='x&amp;y&lt;z>&quot;q&apos;' b='&#1;&#9;&#10;&#13;&#31;&#127;' c=''>"
+        u"t&#1;&#9;&#10;&#13;&#31;&lt;&gt;&amp;\"'<e/><f g='1'>阿司匹林 \U0001D11E</f>"
+        u"<![CDATA[a]]]]><![CDATA[>b]]><![CDATA[]]>mixed<x><y><z/></y></x></r>",
+        u"<r s='&#xD800;'>&#xDFFF;</r>",
+    };
+    for (const char16_t* text : texts) {
+        Ref<ICVXMLDocument> loaded(cv::host::createXmlDocument());
+        ASSERT_EQ(loaded->LoadXML(text), CV_OK) << lastError(loaded.get());
+        expectTextOfTheSavedFile(loaded.get());
+    }
+
+    std::u16string ascii;
+    for (char16_t c = 1; c < 128; ++c)
+        ascii += c;
+    Ref<TCVXMLNode> node = force(u"/R/S");
+    EXPECT_EQ(node->SetAttribute(u"a", ascii.c_str()), CV_OK);
+    EXPECT_EQ(node->SetText(ascii.c_str()), CV_OK);
+    Ref<TCVXMLNode> child = append(node.get(), u"名");
+    EXPECT_EQ(child->SetAttribute(u"b", u"\U0001D11E"), CV_OK);
+    expectTextOfTheSavedFile(doc.get());
+}
+
 TEST_F(XmlDocumentTest, SaveReplacesAFileWholeAndKeepsItPrivate)
 {
     const std::filesystem::path folder =
