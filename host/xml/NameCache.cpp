@@ -38,8 +38,13 @@ const NameCache::Name& NameCache::findAfter(const Name* previous, const char16_t
     Name* const before =
         previous && previous->id != kUncached ? m_names[previous->id].get() : nullptr;
     const Name*& guess = before ? before->next : m_first;
-    if (guess && guess->is(text))
-        return *guess;
+    if (guess) {
+        if (guess->is(text))
+            return *guess;
+        // A record without the field that usually comes next (a null).
+        if (guess->next && guess->next->is(text))
+            return *guess->next;
+    }
     const Name& found = find(text, what);
     if (found.id != kUncached)
         guess = &found;

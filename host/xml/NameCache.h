@@ -31,8 +31,9 @@ public:
     // uncached name until the next call.
     const Name& find(const char16_t* text, const char* what);
     // The same, tried first against the name that followed `previous` (null:
-    // the first of a sequence) the last time: names set in the same order
-    // on every record are found without hashing.
+    // the first of a sequence) the last time, and the one after that: names
+    // set in the same order on every record, some left out, are found
+    // without hashing.
     const Name& findAfter(const Name* previous, const char16_t* text, const char* what);
 
 private:

@@ -61,6 +61,10 @@ public:
     std::uint64_t generation() const { return m_generation; }
     Buffers& buffers() { return m_buffers; }
     NameCache& names() { return m_names; }
+    // Counts attributes appended other than by the node that created their
+    // element: until it changes, such a node knows its element's attributes.
+    std::uint64_t otherAppends() const { return m_otherAppends; }
+    void noteOtherAppend() { ++m_otherAppends; }
     const FaultInjectorPtr& faults() const { return m_faults; }
     void noteError(const std::string& text) noexcept;
 
@@ -82,6 +86,7 @@ private:
     std::string m_lastError;
     Buffers m_buffers;
     NameCache m_names;
+    std::uint64_t m_otherAppends = 0;
     const NameCache::Name* m_lastChildName = nullptr; // records are appended one after another
     FaultInjectorPtr m_faults;
 };

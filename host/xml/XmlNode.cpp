@@ -32,7 +32,8 @@ TCVXMLNode* XmlNode::create(XmlDocument& document, pugi::xml_node element, Attri
 
 XmlNode::XmlNode(XmlDocument& document, pugi::xml_node element, Attributes attributes)
     : m_document(document), m_element(element), m_generation(document.generation()),
-      m_ownsAttributes(attributes == Attributes::None && !element.first_attribute())
+      m_ownsAttributes(attributes == Attributes::None && !element.first_attribute()),
+      m_otherAppendsSeen(document.otherAppends())
 {
     m_document.AddRef();
 }
@@ -84,10 +85,14 @@ const NameCache::Name& XmlNode::nextAttributeName(const char16_t* name)
 }
 
 // Nothing removes attributes, so the element's last attribute tells whether
-// another node appended one since.
-bool XmlNode::knowsEveryAttribute(const pugi::xml_node& element) const
+// another node appended one since; that is looked at only when some node did.
+bool XmlNode::knowsEveryAttribute(const pugi::xml_node& element)
 {
-    return m_ownsAttributes && element.last_attribute() == m_lastAppended;
+    if (!m_ownsAttributes || m_document.otherAppends() == m_otherAppendsSeen)
+        return m_ownsAttributes;
+    m_ownsAttributes = element.last_attribute() == m_lastAppended;
+    m_otherAppendsSeen = m_document.otherAppends();
+    return m_ownsAttributes;
 }
 
 bool XmlNode::appended(const NameCache::Name& name) const
@@ -115,6 +120,7 @@ pugi::xml_attribute XmlNode::attributeFor(pugi::xml_node element, const NameCach
         m_ownsAttributes = false;
         if (pugi::xml_attribute existing = element.attribute(name.utf8.c_str()))
             return existing;
+        m_document.noteOtherAppend();
         return element.append_attribute(name.utf8.c_str());
     }
     if (appended(name))

@@ -67,7 +67,7 @@ private:
     const NameCache::Name& attributeName(const char16_t* name);
     const NameCache::Name& nextAttributeName(const char16_t* name);
     pugi::xml_attribute attributeFor(pugi::xml_node element, const NameCache::Name& name);
-    bool knowsEveryAttribute(const pugi::xml_node& element) const;
+    bool knowsEveryAttribute(const pugi::xml_node& element);
     bool appended(const NameCache::Name& name) const;
     void noteAppended(const NameCache::Name& name, pugi::xml_attribute attribute);
 
@@ -80,6 +80,7 @@ private:
     // appended are kept by their ids: a record's attributes are then set
     // without searching the element's attributes for each name.
     bool m_ownsAttributes;
+    std::uint64_t m_otherAppendsSeen; // the document's otherAppends() when last checked
     pugi::xml_attribute m_lastAppended;
     std::uint64_t m_appendedIds = 0;             // ids below 64, one bit each
     std::vector<std::uint32_t> m_appendedMore;   // the others
