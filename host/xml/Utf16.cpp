@@ -7,6 +7,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cv::host {
 
 namespace {
@@ -108,30 +112,45 @@ char16_t* putUtf16(char16_t* p, char32_t c)
 }
 
 // Writes the UTF-16 units of utf8 at target; answers the end. Runs of ASCII,
-// most of a document, go eight bytes at a time.
+// most of a document, go sixteen bytes at a time, and three-byte characters
+// (Chinese) without the general decoder.
 char16_t* fillUtf16(std::string_view utf8, char16_t* target)
 {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     std::size_t left = utf8.size();
     while (left) {
-        while (left >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (word & kHighBits)
+#if defined(__SSE2__)
+        while (left >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(bytes))
                 break;
-            for (int i = 0; i < 8; ++i)
-                target[i] = char16_t(p[i]);
-            target += 8;
-            p += 8;
-            left -= 8;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8),
+                             _mm_unpackhi_epi8(bytes, zero));
+            target += 16;
+            p += 16;
+            left -= 16;
         }
         if (!left)
             break;
-        if (*p < 0x80) {
-            *target++ = char16_t(*p++);
+#endif
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *target++ = char16_t(b);
+            ++p;
             --left;
             continue;
+        }
+        if ((b >> 4) == 0xE && left >= 3 && isContinuation(p[1]) && isContinuation(p[2])) {
+            const char32_t v =
+                (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (v >= 0x800 && !isHighSurrogate(v) && !isLowSurrogate(v)) {
+                *target++ = char16_t(v);
+                p += 3;
+                left -= 3;
+                continue;
+            }
         }
         char32_t c;
         const std::size_t used = decodeUtf8(p, left, c);

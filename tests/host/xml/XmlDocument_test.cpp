@@ -304,12 +304,13 @@ TEST_F(XmlDocumentTest, LargeTextsKeepEveryCharacter)
 
 TEST(BStrBuilder, PiecesSplitAnywhereGiveTheTextConvertedWhole)
 {
-    // ASCII runs, two-, three- and four-byte characters, and malformed bytes: a
-    // lone continuation byte, an encoded surrogate, a character cut short at the end.
-    const std::string text = "abcdefghij\xC3\xA9\xE9\x98\xBF\xF0\x9D\x84\x9E"
+    // ASCII runs (one longer than the sixteen bytes converted at once), two-,
+    // three- and four-byte characters, and malformed bytes: a lone
+    // continuation byte, an encoded surrogate, a character cut short at the end.
+    const std::string text = "abcdefghijklmnopqrst\xC3\xA9\xE9\x98\xBF\xF0\x9D\x84\x9E"
                              "x\x80y\xED\xA0\x80z0123456789\xE9\x98";
     const std::u16string expected =
-        u"abcdefghij\u00E9\u963F\U0001D11Ex\uFFFDy\uFFFDz0123456789\uFFFD\uFFFD";
+        u"abcdefghijklmnopqrst\u00E9\u963F\U0001D11Ex\uFFFDy\uFFFDz0123456789\uFFFD\uFFFD";
     for (std::size_t i = 0; i <= text.size(); ++i) {
         for (std::size_t j = i; j <= text.size(); ++j) {
             cv::host::BStrBuilder builder;
