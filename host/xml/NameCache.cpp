@@ -35,9 +35,7 @@ const NameCache::Name& NameCache::find(const char16_t* text, const char* what)
 const NameCache::Name& NameCache::findAfter(const Name* previous, const char16_t* text,
                                             const char* what)
 {
-    Name* const before =
-        previous && previous->id != kUncached ? m_names[previous->id].get() : nullptr;
-    const Name*& guess = before ? before->next : m_first;
+    const Name*& guess = previous && previous->id != kUncached ? previous->next : m_first;
     if (guess) {
         if (guess->is(text))
             return *guess;

@@ -20,7 +20,7 @@ public:
         // Distinct for every name the cache keeps; kUncached for the others.
         std::uint32_t id;
         // The name looked up after this one the last time (findAfter).
-        const Name* next = nullptr;
+        mutable const Name* next = nullptr;
 
         bool is(const char16_t* other) const;
     };
