@@ -114,32 +114,28 @@ void XmlDocument::replaceTree(pugi::xml_document&& tree)
 
 // pugixml copies the name of every attribute appended by name, but a copy of
 // an attribute whose name lies in a text the document parsed shares that
-// name. So each cached attribute name gets one such attribute, in a
-// declaration node after the root element that no text of the document
-// shows: a save's two million attributes then share a score of names.
+// name. So each attribute name of the fast path gets one such attribute, in
+// a declaration node after the root element that no text of the document
+// shows: a save's two million attributes then hold a dozen names.
 pugi::xml_attribute XmlDocument::namePrototype(const NameCache::Name& name)
 {
     if (name.id == NameCache::kUncached)
         return {};
-    if (m_prototypes.size() <= name.id)
-        m_prototypes.resize(name.id + 1);
-    std::optional<pugi::xml_attribute>& prototype = m_prototypes[name.id];
-    if (!prototype)
-        prototype = parsePrototype(name.utf8); // empty when that fails: not tried again
-    return *prototype;
-}
-
-pugi::xml_attribute XmlDocument::parsePrototype(const std::string& name)
-{
-    const std::string text = "<?xml " + name + "=\"\"?>";
+    if (name.id < m_prototypes.size() && m_prototypes[name.id])
+        return m_prototypes[name.id];
+    const std::string text = "<?xml " + name.utf8 + "=\"\"?>";
     // A text without an element: the parse reports that, and keeps the declaration.
     const pugi::xml_parse_result parsed = m_tree.append_buffer(
         text.data(), text.size(), pugi::parse_declaration, pugi::encoding_utf8);
+    if (parsed.status != pugi::status_no_document_element)
+        return {};
     const pugi::xml_node declaration = m_tree.last_child();
     const pugi::xml_attribute prototype = declaration.first_attribute();
-    if (parsed.status != pugi::status_no_document_element ||
-        declaration.type() != pugi::node_declaration || name != prototype.name())
+    if (declaration.type() != pugi::node_declaration || name.utf8 != prototype.name())
         return {};
+    if (m_prototypes.size() <= name.id)
+        m_prototypes.resize(name.id + 1);
+    m_prototypes[name.id] = prototype;
     return prototype;
 }
 

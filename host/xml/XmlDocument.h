@@ -26,7 +26,6 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
-#include <optional>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -81,7 +80,6 @@ private:
     guarded(F&& body, const std::source_location& where = std::source_location::current()) noexcept;
     void replaceTree(pugi::xml_document&& tree);
     template <class Text> void appendTree(Text& out) const;
-    pugi::xml_attribute parsePrototype(const std::string& name);
     pugi::xml_node findPath(const std::string& path) const;
     pugi::xml_node forcePath(const std::string& path);
     pugi::xml_node parentOf(corvelian::TCVXMLNode* parent);
@@ -94,7 +92,7 @@ private:
     Buffers m_buffers;
     NameCache m_names;
     std::uint64_t m_otherAppends = 0;
-    std::vector<std::optional<pugi::xml_attribute>> m_prototypes; // by name id, in this tree
+    std::vector<pugi::xml_attribute> m_prototypes;    // by name id, in the current tree
     const NameCache::Name* m_lastChildName = nullptr; // records are appended one after another
     FaultInjectorPtr m_faults;
 };
