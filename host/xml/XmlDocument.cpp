@@ -108,43 +108,7 @@ TCVXMLNode* XmlDocument::wrap(pugi::xml_node element)
 void XmlDocument::replaceTree(pugi::xml_document&& tree)
 {
     m_tree = std::move(tree);
-    m_prototypes.clear();
     ++m_generation;
-}
-
-// pugixml copies the name of every attribute appended by name, but a copy of
-// an attribute whose name lies in a text the document parsed shares that
-// name. So each attribute name of the fast path gets one such attribute, in
-// a declaration node after the root element that no text of the document
-// shows: a save's two million attributes then hold a dozen names.
-pugi::xml_attribute XmlDocument::namePrototype(const NameCache::Name& name)
-{
-    if (name.id == NameCache::kUncached)
-        return {};
-    if (name.id < m_prototypes.size() && m_prototypes[name.id])
-        return m_prototypes[name.id];
-    const std::string text = "<?xml " + name.utf8 + "=\"\"?>";
-    // A text without an element: the parse reports that, and keeps the declaration.
-    const pugi::xml_parse_result parsed = m_tree.append_buffer(
-        text.data(), text.size(), pugi::parse_declaration, pugi::encoding_utf8);
-    if (parsed.status != pugi::status_no_document_element)
-        return {};
-    const pugi::xml_node declaration = m_tree.last_child();
-    const pugi::xml_attribute prototype = declaration.first_attribute();
-    if (declaration.type() != pugi::node_declaration || name.utf8 != prototype.name())
-        return {};
-    if (m_prototypes.size() <= name.id)
-        m_prototypes.resize(name.id + 1);
-    m_prototypes[name.id] = prototype;
-    return prototype;
-}
-
-// The document's nodes, without those declarations (a load keeps none).
-template <class Text> void XmlDocument::appendTree(Text& out) const
-{
-    for (const pugi::xml_node child : m_tree.children())
-        if (child.type() != pugi::node_declaration)
-            appendXml(out, child);
 }
 
 CvStatus XmlDocument::GetRootElement(TCVXMLNode** node)
@@ -177,7 +141,7 @@ CvStatus XmlDocument::GetXML(CvBStr* xml)
             return CV_OK;
         BStrBuilder text;
         text.appendUtf8(kDeclaration);
-        appendTree(text);
+        appendXml(text, m_tree);
         *xml = text.release();
         return CV_OK;
     });
@@ -192,7 +156,7 @@ CvStatus XmlDocument::SaveToFile(const char16_t* fileName)
         if (!m_tree.document_element())
             throw Exception(QStringLiteral("文档没有根元素，无法保存"));
         std::string text(kFileDeclaration);
-        appendTree(text);
+        appendXml(text, m_tree);
         writeFileAtomically(name, text);
         return CV_OK;
     });

@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
-#include <vector>
 
 namespace cv::host {
 
@@ -68,9 +67,6 @@ public:
     void noteOtherAppend() { ++m_otherAppends; }
     const FaultInjectorPtr& faults() const { return m_faults; }
     void noteError(const std::string& text) noexcept;
-    // An attribute of that name whose copies share its name; empty when
-    // there is none.
-    pugi::xml_attribute namePrototype(const NameCache::Name& name);
 
 private:
     ~XmlDocument() override = default;
@@ -79,7 +75,6 @@ private:
     corvelian::CvStatus
     guarded(F&& body, const std::source_location& where = std::source_location::current()) noexcept;
     void replaceTree(pugi::xml_document&& tree);
-    template <class Text> void appendTree(Text& out) const;
     pugi::xml_node findPath(const std::string& path) const;
     pugi::xml_node forcePath(const std::string& path);
     pugi::xml_node parentOf(corvelian::TCVXMLNode* parent);
@@ -92,7 +87,6 @@ private:
     Buffers m_buffers;
     NameCache m_names;
     std::uint64_t m_otherAppends = 0;
-    std::vector<pugi::xml_attribute> m_prototypes;    // by name id, in the current tree
     const NameCache::Name* m_lastChildName = nullptr; // records are appended one after another
     FaultInjectorPtr m_faults;
 };

@@ -113,13 +113,6 @@ void XmlNode::noteAppended(const NameCache::Name& name, pugi::xml_attribute attr
         m_appendedMore.push_back(name.id);
 }
 
-pugi::xml_attribute XmlNode::appendAttribute(pugi::xml_node element, const NameCache::Name& name)
-{
-    if (const pugi::xml_attribute prototype = m_document.namePrototype(name))
-        return element.append_copy(prototype);
-    return element.append_attribute(name.utf8.c_str());
-}
-
 // The attribute of that name, appended when the element has none.
 pugi::xml_attribute XmlNode::attributeFor(pugi::xml_node element, const NameCache::Name& name)
 {
@@ -128,11 +121,11 @@ pugi::xml_attribute XmlNode::attributeFor(pugi::xml_node element, const NameCach
         if (pugi::xml_attribute existing = element.attribute(name.utf8.c_str()))
             return existing;
         m_document.noteOtherAppend();
-        return appendAttribute(element, name);
+        return element.append_attribute(name.utf8.c_str());
     }
     if (appended(name))
         return element.attribute(name.utf8.c_str());
-    pugi::xml_attribute attribute = appendAttribute(element, name);
+    pugi::xml_attribute attribute = element.append_attribute(name.utf8.c_str());
     if (attribute)
         noteAppended(name, attribute);
     return attribute;

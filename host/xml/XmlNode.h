@@ -67,7 +67,6 @@ private:
     const NameCache::Name& attributeName(const char16_t* name);
     const NameCache::Name& nextAttributeName(const char16_t* name);
     pugi::xml_attribute attributeFor(pugi::xml_node element, const NameCache::Name& name);
-    pugi::xml_attribute appendAttribute(pugi::xml_node element, const NameCache::Name& name);
     bool knowsEveryAttribute(const pugi::xml_node& element);
     bool appended(const NameCache::Name& name) const;
     void noteAppended(const NameCache::Name& name, pugi::xml_attribute attribute);

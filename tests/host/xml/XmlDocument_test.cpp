@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -207,22 +206,6 @@ TEST_F(XmlDocumentTest, SettingAnAttributeAgainReplacesItOnAppendedRecords)
     EXPECT_EQ(next->SetAttribute(u"a", u"2"), CV_OK);
     EXPECT_EQ(next->SetAttribute(u"b", u"3"), CV_OK);
     EXPECT_EQ(xmlOf(table.get()), R"(<Root><Ie a="3" b="4" c="6" d="7"/><Ie b="3" a="2"/></Root>)");
-}
-
-TEST_F(XmlDocumentTest, ARebuiltDocumentWritesItsRecordsAlike)
-{
-    // The same records each time the tree is replaced, either way.
-    const std::function<CvStatus()> rebuilds[] = {
-        [&] { return doc->NewDocument(u"Root"); },
-        [&] { return doc->LoadXML(u"<Root/>"); },
-        [&] { return doc->NewDocument(u"Root"); },
-    };
-    for (const auto& rebuild : rebuilds) {
-        ASSERT_EQ(rebuild(), CV_OK);
-        Ref<TCVXMLNode> row = append(force(u"/Root").get(), u"Ie");
-        EXPECT_EQ(row->SetAttribute(u"a", u"1"), CV_OK);
-        EXPECT_EQ(xmlOf(doc.get()), std::string(kDecl) + R"(<Root><Ie a="1"/></Root>)");
-    }
 }
 
 TEST_F(XmlDocumentTest, ManyAttributeNamesStayDistinct)
