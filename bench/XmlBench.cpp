@@ -11,6 +11,7 @@
 //                      turned into the UTF-16 text the document answers.
 //   BM_DataSetToXML/N  DataSetToXML into the host's XML document, then the
 //                      document's XML text, as a save does it.
+// Both write the same text, which BM_DataSetToXML checks once before it times.
 #include "data/DataSetXml.h"
 
 #include "host/xml/XmlDocument.h"
@@ -21,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -129,6 +129,7 @@ std::unique_ptr<MemTable> makeTable(int rows)
 
 // --- the limit: direct string building ---------------------------------------------------
 
+// As the document escapes attribute values: ">" needs no escape inside quotes.
 void appendEscaped(std::string& out, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -139,9 +140,6 @@ void appendEscaped(std::string& out, const QString& text)
             break;
         case '<':
             out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
             break;
         case '"':
             out += "&quot;";
@@ -159,15 +157,33 @@ template <class T> void appendNumber(std::string& out, T value)
     out.append(buffer, end);
 }
 
+char* writePadded(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+    return out + width;
+}
+
+// "yyyy-mm-dd hh:mm:ss:zzz", its digits written in place as the writer does.
 void appendDateTime(std::string& out, std::int64_t wallClock)
 {
     const QDate d = cv::msecsToDate(wallClock);
     const QTime t = cv::msecsToTime(wallClock);
-    char buffer[32];
-    const int n =
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d:%03d", d.year(),
-                      d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
-    out.append(buffer, std::size_t(n));
+    char buffer[23];
+    char* p = writePadded(buffer, d.year(), 4);
+    *p++ = '-';
+    p = writePadded(p, d.month(), 2);
+    *p++ = '-';
+    p = writePadded(p, d.day(), 2);
+    *p++ = ' ';
+    p = writePadded(p, t.hour(), 2);
+    *p++ = ':';
+    p = writePadded(p, t.minute(), 2);
+    *p++ = ':';
+    p = writePadded(p, t.second(), 2);
+    *p++ = ':';
+    writePadded(p, t.msec(), 3);
+    out.append(buffer, sizeof buffer);
 }
 
 void appendValue(std::string& out, const MemTable& table, int field)
@@ -233,16 +249,28 @@ void BM_XmlLimit(benchmark::State& state)
 
 // --- the writer into the host's document -------------------------------------------------
 
+// A save: the records into a new document, then the document's text.
+cv::WideString writeDocument(MemTable& table, benchmark::State& state)
+{
+    auto document = cv::ComPtr<corvelian::ICVXMLDocument>::adopt(cv::host::createXmlDocument());
+    cv::data::DataSetToXML(table, document.get(), QStringLiteral("/Root/VDZ1"));
+    cv::WideString text;
+    if (corvelian::CvFailed(document->GetXML(text.put())))
+        state.SkipWithError("GetXML failed");
+    return text;
+}
+
 void BM_DataSetToXML(benchmark::State& state)
 {
     const std::unique_ptr<MemTable> owned = makeTable(int(state.range(0)));
     MemTable& table = *owned;
+    // Both sides of the comparison write the same text.
+    if (writeDocument(table, state).toQString() != buildDirectly(table)) {
+        state.SkipWithError("the document's text differs from the limit's");
+        return;
+    }
     for (auto _ : state) {
-        auto document = cv::ComPtr<corvelian::ICVXMLDocument>::adopt(cv::host::createXmlDocument());
-        cv::data::DataSetToXML(table, document.get(), QStringLiteral("/Root/VDZ1"));
-        cv::WideString text;
-        if (corvelian::CvFailed(document->GetXML(text.put())))
-            state.SkipWithError("GetXML failed");
+        cv::WideString text = writeDocument(table, state);
         benchmark::DoNotOptimize(text.get());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

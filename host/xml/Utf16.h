@@ -23,4 +23,30 @@ corvelian::CvBStr newBStr(std::string_view utf8);
 // The number of UTF-16 units that utf8 encodes.
 std::size_t utf16Length(std::string_view utf8);
 
+// Builds a new ABI string from UTF-8 pieces, converting each straight into the
+// string the caller receives: the string's block grows in place (a large block
+// is remapped, not copied), so a large document's text needs no second copy.
+class BStrBuilder {
+public:
+    BStrBuilder() = default;
+    ~BStrBuilder();
+    BStrBuilder(const BStrBuilder&) = delete;
+    BStrBuilder& operator=(const BStrBuilder&) = delete;
+
+    // A piece may end inside a character; its rest comes with the next piece.
+    void appendUtf8(std::string_view utf8);
+    // The text so far, for the caller to free with CvFreeString (null for
+    // empty text); the builder is empty again.
+    corvelian::CvBStr release();
+
+private:
+    void appendComplete(std::string_view utf8);
+    void reserve(std::size_t units);
+
+    unsigned char* m_block = nullptr; // the string's block, laid out as CvAllocStringLen does
+    std::size_t m_units = 0;
+    std::size_t m_capacity = 0; // units, without the closing NUL
+    std::string m_pending;      // the start of a character a piece ended in
+};
+
 } // namespace cv::host

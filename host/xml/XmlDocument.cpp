@@ -95,9 +95,9 @@ void XmlDocument::noteError(const std::string& text) noexcept
 
 std::string& XmlDocument::utf8(const char16_t* text)
 {
-    m_buffers.name.clear();
-    appendUtf8(m_buffers.name, text);
-    return m_buffers.name;
+    m_buffers.text.clear();
+    appendUtf8(m_buffers.text, text);
+    return m_buffers.text;
 }
 
 TCVXMLNode* XmlDocument::wrap(pugi::xml_node element)
@@ -139,9 +139,10 @@ CvStatus XmlDocument::GetXML(CvBStr* xml)
         requireOut(xml);
         if (!m_tree.document_element())
             return CV_OK;
-        std::string text(kDeclaration);
+        BStrBuilder text;
+        text.appendUtf8(kDeclaration);
         appendXml(text, m_tree);
-        *xml = newBStr(text);
+        *xml = text.release();
         return CV_OK;
     });
 }
@@ -268,9 +269,14 @@ CvStatus XmlDocument::AppendChild(TCVXMLNode* parent, const char16_t* name, TCVX
     return guarded([&] {
         requireOut(child);
         pugi::xml_node element = parentOf(parent);
-        const std::string& text = utf8(name);
-        requireName(text, "元素");
-        *child = wrap(element.append_child(text.c_str()));
+        const NameCache::Name& childName = m_lastChildName && m_lastChildName->is(name)
+                                               ? *m_lastChildName
+                                               : m_names.find(name, "元素");
+        m_lastChildName = childName.id != NameCache::kUncached ? &childName : nullptr;
+        const pugi::xml_node appended = element.append_child(childName.utf8.c_str());
+        if (!appended)
+            throw std::bad_alloc();
+        *child = XmlNode::create(*this, appended, XmlNode::Attributes::None);
         return CV_OK;
     });
 }

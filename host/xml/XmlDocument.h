@@ -16,6 +16,7 @@
 // A document and its nodes are used from one thread at a time.
 #pragma once
 
+#include "NameCache.h"
 #include "RefCounted.h"
 
 #include "host/FaultInjector.h"
@@ -35,7 +36,7 @@ public:
     // Conversion buffers shared by the document's nodes, so that setting an
     // attribute does not allocate once their capacity has grown.
     struct Buffers {
-        std::string name;
+        std::string text; // paths, file names, root names
         std::string value;
     };
 
@@ -59,6 +60,11 @@ public:
     // For the document's nodes.
     std::uint64_t generation() const { return m_generation; }
     Buffers& buffers() { return m_buffers; }
+    NameCache& names() { return m_names; }
+    // Counts attributes appended other than by the node that created their
+    // element: until it changes, such a node knows its element's attributes.
+    std::uint64_t otherAppends() const { return m_otherAppends; }
+    void noteOtherAppend() { ++m_otherAppends; }
     const FaultInjectorPtr& faults() const { return m_faults; }
     void noteError(const std::string& text) noexcept;
 
@@ -79,6 +85,9 @@ private:
     std::uint64_t m_generation = 0;
     std::string m_lastError;
     Buffers m_buffers;
+    NameCache m_names;
+    std::uint64_t m_otherAppends = 0;
+    const NameCache::Name* m_lastChildName = nullptr; // records are appended one after another
     FaultInjectorPtr m_faults;
 };
 

@@ -6,6 +6,7 @@
 #include "XmlDocument.h"
 #include "XmlText.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -22,15 +23,17 @@ bool isText(const pugi::xml_node& node)
 
 } // namespace
 
-TCVXMLNode* XmlNode::create(XmlDocument& document, pugi::xml_node element)
+TCVXMLNode* XmlNode::create(XmlDocument& document, pugi::xml_node element, Attributes attributes)
 {
-    auto* node = new XmlNode(document, element);
+    auto* node = new XmlNode(document, element, attributes);
     node->AddRef();
     return node;
 }
 
-XmlNode::XmlNode(XmlDocument& document, pugi::xml_node element)
-    : m_document(document), m_element(element), m_generation(document.generation())
+XmlNode::XmlNode(XmlDocument& document, pugi::xml_node element, Attributes attributes)
+    : m_document(document), m_element(element), m_generation(document.generation()),
+      m_ownsAttributes(attributes == Attributes::None && !element.first_attribute()),
+      m_otherAppendsSeen(document.otherAppends())
 {
     m_document.AddRef();
 }
@@ -67,23 +70,65 @@ template <class F> CvStatus XmlNode::guarded(F&& body, const std::source_locatio
     return status;
 }
 
-const std::string& XmlNode::attributeName(const char16_t* name)
+const NameCache::Name& XmlNode::attributeName(const char16_t* name)
 {
-    std::string& text = m_document.buffers().name;
-    text.clear();
-    appendUtf8(text, name);
-    requireName(text, "属性");
-    return text;
+    return m_document.names().find(name, "属性");
 }
 
-void XmlNode::assignAttribute(pugi::xml_node element, const std::string& name,
-                              const std::string& value)
+// Attributes set in turn, as on every record of a save, are named in the
+// same order each time.
+const NameCache::Name& XmlNode::nextAttributeName(const char16_t* name)
 {
-    pugi::xml_attribute attribute = element.attribute(name.c_str());
-    if (!attribute)
-        attribute = element.append_attribute(name.c_str());
-    if (!attribute.set_value(value.c_str(), value.size()))
-        throw std::bad_alloc();
+    const NameCache::Name& found = m_document.names().findAfter(m_lastName, name, "属性");
+    m_lastName = &found;
+    return found;
+}
+
+// Nothing removes attributes, so the element's last attribute tells whether
+// another node appended one since; that is looked at only when some node did.
+bool XmlNode::knowsEveryAttribute(const pugi::xml_node& element)
+{
+    if (!m_ownsAttributes || m_document.otherAppends() == m_otherAppendsSeen)
+        return m_ownsAttributes;
+    m_ownsAttributes = element.last_attribute() == m_lastAppended;
+    m_otherAppendsSeen = m_document.otherAppends();
+    return m_ownsAttributes;
+}
+
+bool XmlNode::appended(const NameCache::Name& name) const
+{
+    if (name.id < 64)
+        return (m_appendedIds >> name.id) & 1;
+    return std::find(m_appendedMore.begin(), m_appendedMore.end(), name.id) != m_appendedMore.end();
+}
+
+void XmlNode::noteAppended(const NameCache::Name& name, pugi::xml_attribute attribute)
+{
+    m_lastAppended = attribute;
+    if (name.id == NameCache::kUncached)
+        m_ownsAttributes = false;
+    else if (name.id < 64)
+        m_appendedIds |= std::uint64_t(1) << name.id;
+    else
+        m_appendedMore.push_back(name.id);
+}
+
+// The attribute of that name, appended when the element has none.
+pugi::xml_attribute XmlNode::attributeFor(pugi::xml_node element, const NameCache::Name& name)
+{
+    if (!knowsEveryAttribute(element)) {
+        m_ownsAttributes = false;
+        if (pugi::xml_attribute existing = element.attribute(name.utf8.c_str()))
+            return existing;
+        m_document.noteOtherAppend();
+        return element.append_attribute(name.utf8.c_str());
+    }
+    if (appended(name))
+        return element.attribute(name.utf8.c_str());
+    pugi::xml_attribute attribute = element.append_attribute(name.utf8.c_str());
+    if (attribute)
+        noteAppended(name, attribute);
+    return attribute;
 }
 
 CvStatus XmlNode::GetNodeName(CvBStr* name)
@@ -119,9 +164,9 @@ CvStatus XmlNode::GetXML(CvBStr* xml)
 {
     return guarded([&] {
         requireOut(xml);
-        std::string text;
+        BStrBuilder text;
         appendXml(text, element());
-        *xml = newBStr(text);
+        *xml = text.release();
         return CV_OK;
     });
 }
@@ -156,7 +201,7 @@ CvStatus XmlNode::GetAttribute(const char16_t* name, CvBStr* value)
     return guarded([&] {
         requireOut(value);
         pugi::xml_node target = element();
-        *value = newBStr(target.attribute(attributeName(name).c_str()).value());
+        *value = newBStr(target.attribute(attributeName(name).utf8.c_str()).value());
         return CV_OK;
     });
 }
@@ -165,11 +210,12 @@ CvStatus XmlNode::SetAttribute(const char16_t* name, const char16_t* value)
 {
     return guarded([&] {
         pugi::xml_node target = element();
-        const std::string& key = attributeName(name);
+        const NameCache::Name& key = nextAttributeName(name);
         std::string& text = m_document.buffers().value;
         text.clear();
         appendUtf8(text, value);
-        assignAttribute(target, key, text);
+        if (!attributeFor(target, key).set_value(text.c_str(), text.size()))
+            throw std::bad_alloc();
         return CV_OK;
     });
 }
@@ -180,11 +226,12 @@ CvStatus XmlNode::SetAttributeValue(const char16_t* name, const CvVariant* value
         if (!value)
             throw Exception(QStringLiteral("属性值为空指针"), CV_E_POINTER);
         pugi::xml_node target = element();
-        const std::string& key = attributeName(name);
+        const NameCache::Name& key = nextAttributeName(name);
         std::string& text = m_document.buffers().value;
         text.clear();
         appendVariantText(text, *value);
-        assignAttribute(target, key, text);
+        if (!attributeFor(target, key).set_value(text.c_str(), text.size()))
+            throw std::bad_alloc();
         return CV_OK;
     });
 }

@@ -6,6 +6,7 @@
 // Setting an attribute that exists changes its value in place.
 #pragma once
 
+#include "NameCache.h"
 #include "RefCounted.h"
 
 #include <corvelian/Interfaces.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <vector>
 
 namespace cv::host {
 
@@ -29,8 +31,13 @@ public:
         return {0x3B8E51D4, 0x7F0A, 0x4C62, {0x9D, 0x15, 0xA2, 0x6E, 0x40, 0xC7, 0x18, 0x93}};
     }
 
+    // What the node may assume about its element's attributes: None for an
+    // element it was created with, before any node gave it one.
+    enum class Attributes { Unknown, None };
+
     // A new node with one reference for the caller.
-    static corvelian::TCVXMLNode* create(XmlDocument& document, pugi::xml_node element);
+    static corvelian::TCVXMLNode* create(XmlDocument& document, pugi::xml_node element,
+                                         Attributes attributes = Attributes::Unknown);
 
     corvelian::CvStatus CV_CALL GetNodeName(corvelian::CvBStr* name) override;
     corvelian::CvStatus CV_CALL SetText(const char16_t* text) override;
@@ -51,20 +58,33 @@ protected:
     void* findInterface(const corvelian::CvGuid& iid) override;
 
 private:
-    XmlNode(XmlDocument& document, pugi::xml_node element);
+    XmlNode(XmlDocument& document, pugi::xml_node element, Attributes attributes);
     ~XmlNode() override;
 
     template <class F>
     corvelian::CvStatus
     guarded(F&& body, const std::source_location& where = std::source_location::current()) noexcept;
-    const std::string& attributeName(const char16_t* name);
-    static void assignAttribute(pugi::xml_node element, const std::string& name,
-                                const std::string& value);
+    const NameCache::Name& attributeName(const char16_t* name);
+    const NameCache::Name& nextAttributeName(const char16_t* name);
+    pugi::xml_attribute attributeFor(pugi::xml_node element, const NameCache::Name& name);
+    bool knowsEveryAttribute(const pugi::xml_node& element);
+    bool appended(const NameCache::Name& name) const;
+    void noteAppended(const NameCache::Name& name, pugi::xml_attribute attribute);
 
     XmlDocument& m_document;
     pugi::xml_node m_element;
     std::uint64_t m_generation;
     std::string m_lastError;
+    // While m_ownsAttributes, every attribute of the element was appended
+    // through this node, the last one being m_lastAppended, and the names
+    // appended are kept by their ids: a record's attributes are then set
+    // without searching the element's attributes for each name.
+    bool m_ownsAttributes;
+    std::uint64_t m_otherAppendsSeen; // the document's otherAppends() when last checked
+    pugi::xml_attribute m_lastAppended;
+    std::uint64_t m_appendedIds = 0;             // ids below 64, one bit each
+    std::vector<std::uint32_t> m_appendedMore;   // the others
+    const NameCache::Name* m_lastName = nullptr; // the name last set, to predict the next
 };
 
 } // namespace cv::host

@@ -1,5 +1,7 @@
 #include "XmlText.h"
 
+#include "Utf16.h"
+
 #include "platform/abi/Exception.h"
 
 #include <corvelian/Types.h>
@@ -20,6 +22,21 @@ private:
     std::string& m_target;
 };
 
+// Converts the UTF-8 pugixml writes as it comes, straight into the ABI string.
+class WideWriter final : public pugi::xml_writer {
+public:
+    explicit WideWriter(BStrBuilder& target) : m_target(target) {}
+    void write(const void* data, size_t size) override
+    {
+        m_target.appendUtf8(std::string_view(static_cast<const char*>(data), size));
+    }
+
+private:
+    BStrBuilder& m_target;
+};
+
+constexpr unsigned kFlags = pugi::format_raw | pugi::format_no_declaration;
+
 bool isNameStart(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
@@ -35,8 +52,13 @@ bool isNameChar(unsigned char c)
 void appendXml(std::string& out, const pugi::xml_node& node)
 {
     StringWriter writer(out);
-    constexpr unsigned flags = pugi::format_raw | pugi::format_no_declaration;
-    node.print(writer, "", flags, pugi::encoding_utf8);
+    node.print(writer, "", kFlags, pugi::encoding_utf8);
+}
+
+void appendXml(BStrBuilder& out, const pugi::xml_node& node)
+{
+    WideWriter writer(out);
+    node.print(writer, "", kFlags, pugi::encoding_utf8);
 }
 
 void requireName(std::string_view name, const char* what)

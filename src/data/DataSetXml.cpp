@@ -7,6 +7,7 @@
 #include "platform/abi/Exception.h"
 #include "platform/abi/Variant.h"
 #include "platform/abi/WideString.h"
+#include "platform/memtable/FieldValue.h"
 #include "platform/text/FormatSettings.h"
 #include "platform/text/Hex.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace cv::data {
@@ -22,40 +24,47 @@ using namespace corvelian;
 
 namespace {
 
-const QString kRecordId = QStringLiteral("RecordID");
+constexpr char16_t kRecordIdName[] = u"RecordID";
 
-// How a field's value reaches the document.
-enum class ValueKind { Typed, Money, DateTime, Binary };
+// How a field's value reaches the document: typed as the table answers it
+// (32-bit, unsigned 32-bit and 64-bit integers, reals, booleans), as text,
+// or converted here.
+enum class ValueKind { Int32, UInt32, Int64, Real, Boolean, Text, Money, DateTime, Binary, None };
 
 ValueKind valueKindOf(FieldType type)
 {
-    switch (type) {
-    case FieldType::Currency:
+    switch (valueClass(type)) {
+    case ValueClass::Integer:
+        return type == FieldType::LargeInt   ? ValueKind::Int64
+               : type == FieldType::LongWord ? ValueKind::UInt32
+                                             : ValueKind::Int32;
+    case ValueClass::Boolean:
+        return ValueKind::Boolean;
+    case ValueClass::Real:
+        return ValueKind::Real;
+    case ValueClass::Money:
         return ValueKind::Money;
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
+    case ValueClass::Date:
+    case ValueClass::Time:
+    case ValueClass::DateTime:
         return ValueKind::DateTime;
+    case ValueClass::Text:
+        return ValueKind::Text;
     // Every binary kind goes as hexadecimal: raw bytes are no attribute text.
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-    case FieldType::Blob:
-    case FieldType::Graphic:
+    case ValueClass::Bytes:
         return ValueKind::Binary;
-    default:
-        return ValueKind::Typed;
+    case ValueClass::None:
+        break;
     }
+    return ValueKind::None;
 }
 
 struct Column {
     int field;
-    QString name;
+    std::u16string name; // ready for every call of the write
     ValueKind kind;
 };
 
-// The fields to write, in order; names that are no field, and hidden fields
-// when only visible ones are asked for, are dropped here once.
 std::vector<Column> columnsToWrite(const MemTable& table, const QStringList& names,
                                    bool visibleOnly)
 {
@@ -73,47 +82,61 @@ std::vector<Column> columnsToWrite(const MemTable& table, const QStringList& nam
         const FieldDef& def = table.fieldDef(i);
         if (visibleOnly && !def.visible)
             continue;
-        columns.push_back({i, def.name, valueKindOf(def.type)});
+        columns.push_back({i, def.name.toStdU16String(), valueKindOf(def.type)});
     }
     return columns;
-}
-
-char16_t* writePadded(char16_t* out, int value, int width)
-{
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        out[i] = char16_t(u'0' + value % 10);
-    return out + width;
 }
 
 // "yyyy-mm-dd hh:mm:ss:zzz" of the stored wall-clock value; the hyphens are
 // literal, the colons the time separator of the process settings. Written in
 // place: a save writes one per date field and row.
-QString dateTimeText(std::int64_t wallClock)
-{
-    const QDate date = msecsToDate(wallClock);
-    const QTime time = msecsToTime(wallClock);
-    const char16_t timeSeparator = text::formatSettings().timeSeparator.unicode();
-    char16_t text[23];
-    char16_t* out = writePadded(text, std::clamp(date.year(), 0, 9999), 4);
-    *out++ = u'-';
-    out = writePadded(out, date.month(), 2);
-    *out++ = u'-';
-    out = writePadded(out, date.day(), 2);
-    *out++ = u' ';
-    out = writePadded(out, time.hour(), 2);
-    *out++ = timeSeparator;
-    out = writePadded(out, time.minute(), 2);
-    *out++ = timeSeparator;
-    out = writePadded(out, time.second(), 2);
-    *out++ = timeSeparator;
-    writePadded(out, time.msec(), 3);
-    QString result(reinterpret_cast<const QChar*>(text), 23);
-    if (date.year() < 0 || date.year() > 9999) // the year's full number, at least four digits
-        result.replace(0, 4, QString::number(date.year()).rightJustified(4, u'0'));
-    return result;
-}
+class DateTimeText {
+public:
+    explicit DateTimeText(std::int64_t wallClock)
+    {
+        const QDate date = msecsToDate(wallClock);
+        const QTime time = msecsToTime(wallClock);
+        const char16_t timeSeparator = text::formatSettings().timeSeparator.unicode();
+        char16_t* out = writePadded(m_text, std::clamp(date.year(), 0, 9999), 4);
+        *out++ = u'-';
+        out = writePadded(out, date.month(), 2);
+        *out++ = u'-';
+        out = writePadded(out, date.day(), 2);
+        *out++ = u' ';
+        out = writePadded(out, time.hour(), 2);
+        *out++ = timeSeparator;
+        out = writePadded(out, time.minute(), 2);
+        *out++ = timeSeparator;
+        out = writePadded(out, time.second(), 2);
+        *out++ = timeSeparator;
+        *writePadded(out, time.msec(), 3) = 0;
+        if (date.year() < 0 || date.year() > 9999) // the year's full number, at least four digits
+            m_wide =
+                toQString().replace(0, 4, QString::number(date.year()).rightJustified(4, u'0'));
+    }
 
-// The value of a non-null field as it goes to the document; an invalid
+    // NUL-terminated, valid while the object lives.
+    const char16_t* get() const { return m_wide.isEmpty() ? m_text : wideArg(m_wide); }
+    QString toQString() const
+    {
+        return m_wide.isEmpty() ? QString(reinterpret_cast<const QChar*>(m_text), kLength) : m_wide;
+    }
+
+private:
+    static constexpr int kLength = 23;
+
+    static char16_t* writePadded(char16_t* out, int value, int width)
+    {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[i] = char16_t(u'0' + value % 10);
+        return out + width;
+    }
+
+    char16_t m_text[kLength + 1];
+    QString m_wide; // a year outside 0..9999
+};
+
+// The value of a non-null field as it goes to an element's text; an invalid
 // QVariant when there is nothing to write.
 QVariant valueOf(const MemTable& table, const Column& column)
 {
@@ -122,14 +145,22 @@ QVariant valueOf(const MemTable& table, const Column& column)
         return table.asFloat(column.field);
     case ValueKind::DateTime: {
         const auto wallClock = table.asWallClock(column.field);
-        return wallClock ? QVariant(dateTimeText(*wallClock)) : QVariant();
+        return wallClock ? QVariant(DateTimeText(*wallClock).toQString()) : QVariant();
     }
     case ValueKind::Binary:
         return text::bytesToHex(table.asBytes(column.field));
-    case ValueKind::Typed:
+    default:
         break;
     }
     return table.value(column.field);
+}
+
+CvVariant typedVariant(std::uint16_t type)
+{
+    CvVariant value;
+    CvVariantInit(&value);
+    value.vt = type;
+    return value;
 }
 
 template <class I> QString lastErrorOf(I* object)
@@ -161,14 +192,14 @@ class RecordWriter {
 public:
     RecordWriter(ICVXMLDocument& document, TCVXMLNode& parent, const QString& rowName,
                  bool asAttributes, std::vector<Column> columns)
-        : m_document(document), m_parent(parent), m_rowName(rowName), m_asAttributes(asAttributes),
-          m_columns(std::move(columns))
+        : m_document(document), m_parent(parent), m_rowName(rowName.toStdU16String()),
+          m_asAttributes(asAttributes), m_columns(std::move(columns))
     {
     }
 
     void write(const MemTable& table, int number)
     {
-        ComPtr<TCVXMLNode> row = appendElement(m_parent, m_rowName);
+        ComPtr<TCVXMLNode> row = appendElement(m_parent, m_rowName.c_str());
         writeRecordId(*row, number);
         for (const Column& column : m_columns) {
             if (table.isNull(column.field))
@@ -178,10 +209,10 @@ public:
     }
 
 private:
-    ComPtr<TCVXMLNode> appendElement(TCVXMLNode& parent, const QString& name)
+    ComPtr<TCVXMLNode> appendElement(TCVXMLNode& parent, const char16_t* name)
     {
         ComPtr<TCVXMLNode> child;
-        checkHost(m_document.AppendChild(&parent, wideArg(name), child.put()), &m_document);
+        checkHost(m_document.AppendChild(&parent, name, child.put()), &m_document);
         if (!child)
             throw Exception(QStringLiteral("创建XML数据集节点失败."));
         return child;
@@ -190,10 +221,11 @@ private:
     void writeRecordId(TCVXMLNode& row, int number)
     {
         if (m_asAttributes) {
-            const CallVariant value{QVariant(number)};
-            checkHost(row.SetAttributeValue(wideArg(kRecordId), value.get()), &row);
+            CvVariant value = typedVariant(CV_VT_I4);
+            value.i4 = number;
+            checkHost(row.SetAttributeValue(kRecordIdName, &value), &row);
         } else {
-            ComPtr<TCVXMLNode> element = appendElement(row, kRecordId);
+            ComPtr<TCVXMLNode> element = appendElement(row, kRecordIdName);
             checkHost(element->SetText(wideArg(QString::number(number))), element.get());
         }
     }
@@ -201,13 +233,13 @@ private:
     void writeField(const MemTable& table, TCVXMLNode& row, const Column& column)
     {
         try {
-            const QVariant value = valueOf(table, column);
-            if (!value.isValid())
+            if (m_asAttributes) {
+                setAttribute(table, row, column);
                 return;
-            if (m_asAttributes)
-                setAttribute(row, column.name, value);
-            else
-                setElementText(row, column.name, value);
+            }
+            const QVariant value = valueOf(table, column);
+            if (value.isValid())
+                setElementText(row, column.name.c_str(), value);
         } catch (const Exception& e) {
             throw Exception(QStringLiteral("XML节点赋值失败.") + failureText(row), e.code());
         } catch (const std::exception&) {
@@ -215,19 +247,53 @@ private:
         }
     }
 
-    void setAttribute(TCVXMLNode& row, const QString& name, const QVariant& value)
+    // One call per field, its value read straight from the table: numbers and
+    // booleans go typed, the rest as text without a string of its own.
+    void setAttribute(const MemTable& table, TCVXMLNode& row, const Column& column)
     {
-        // Text goes as it is, without a string of its own for the call.
-        if (value.typeId() == QMetaType::QString) {
-            const QString text = value.toString();
-            checkHost(row.SetAttribute(wideArg(name), wideArg(text)), &row);
+        const char16_t* name = column.name.c_str();
+        const int field = column.field;
+        switch (column.kind) {
+        case ValueKind::Int32:
+            return setTyped(row, name, CV_VT_I4, &CvVariant::i4, table.asInt64(field));
+        case ValueKind::UInt32:
+            return setTyped(row, name, CV_VT_UI4, &CvVariant::ui4, table.asInt64(field));
+        case ValueKind::Int64:
+            return setTyped(row, name, CV_VT_I8, &CvVariant::i8, table.asInt64(field));
+        case ValueKind::Real:
+        case ValueKind::Money:
+            return setTyped(row, name, CV_VT_R8, &CvVariant::r8, table.asFloat(field));
+        case ValueKind::Boolean:
+            return setTyped(row, name, CV_VT_BOOL, &CvVariant::boolVal,
+                            table.asBoolean(field) ? CV_TRUE : CV_FALSE_BOOL);
+        case ValueKind::Text:
+            return setText(row, name, table.asString(field));
+        case ValueKind::DateTime:
+            if (const auto wallClock = table.asWallClock(field))
+                checkHost(row.SetAttribute(name, DateTimeText(*wallClock).get()), &row);
+            return;
+        case ValueKind::Binary:
+            return setText(row, name, text::bytesToHex(table.asBytes(field)));
+        case ValueKind::None:
             return;
         }
-        const CallVariant variant(value);
-        checkHost(row.SetAttributeValue(wideArg(name), variant.get()), &row);
     }
 
-    void setElementText(TCVXMLNode& row, const QString& name, const QVariant& value)
+    template <class T, class V>
+    void setTyped(TCVXMLNode& row, const char16_t* name, std::uint16_t type, T CvVariant::*member,
+                  V value)
+    {
+        CvVariant variant = typedVariant(type);
+        variant.*member = T(value);
+        checkHost(row.SetAttributeValue(name, &variant), &row);
+    }
+
+    void setText(TCVXMLNode& row, const char16_t* name, const QString& text)
+    {
+        checkHost(row.SetAttribute(name, wideArg(text)), &row);
+    }
+
+    void setElementText(TCVXMLNode& row, const char16_t* name, const QVariant& value)
     {
         ComPtr<TCVXMLNode> element = appendElement(row, name);
         checkHost(element->SetText(wideArg(text::variantToText(value))), element.get());
@@ -242,7 +308,7 @@ private:
 
     ICVXMLDocument& m_document;
     TCVXMLNode& m_parent;
-    const QString& m_rowName;
+    std::u16string m_rowName;
     bool m_asAttributes;
     std::vector<Column> m_columns;
 };

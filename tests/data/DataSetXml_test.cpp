@@ -120,6 +120,11 @@ TEST_F(DataSetXmlTest, WritesEachFieldTypeInItsOwnForm)
         {"float", FieldType::Float, 0.1, "0.1"},
         {"boolean", FieldType::Boolean, true, "1"},
         {"large integer", FieldType::LargeInt, qlonglong(1) << 40, "1099511627776"},
+        {"unsigned integer past the signed range", FieldType::LongWord, 4000000000u, "4000000000"},
+        {"negative small integer", FieldType::SmallInt, -5, "-5"},
+        {"single", FieldType::Single, 0.5, "0.5"},
+        {"BCD as a plain number", FieldType::BCD, 3.25, "3.25"},
+        {"identifier as text", FieldType::Guid, QStringLiteral("{0A1B}"), "{0A1B}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -46,6 +47,14 @@ std::string take(CvBStr text)
 {
     std::string result;
     cv::host::appendUtf8(result, std::u16string_view(text ? text : u"", CvStringLen(text)));
+    CvFreeString(text);
+    return result;
+}
+
+// Takes an out string as it is, and frees it.
+std::u16string takeWide(CvBStr text)
+{
+    std::u16string result(text ? text : u"", CvStringLen(text));
     CvFreeString(text);
     return result;
 }
@@ -176,6 +185,52 @@ TEST_F(XmlDocumentTest, SetAttributeReplacesAValueInPlace)
     EXPECT_EQ(attribute(node.get(), u"missing"), "");
 }
 
+TEST_F(XmlDocumentTest, SettingAnAttributeAgainReplacesItOnAppendedRecords)
+{
+    Ref<TCVXMLNode> table = force(u"/Root");
+    Ref<TCVXMLNode> row = append(table.get(), u"Ie");
+    EXPECT_EQ(row->SetAttribute(u"a", u"1"), CV_OK);
+    EXPECT_EQ(row->SetAttribute(u"b", u"2"), CV_OK);
+    EXPECT_EQ(row->SetAttribute(u"a", u"3"), CV_OK);
+    const CvVariant four = variant(CV_VT_I4, &CvVariant::i4, 4);
+    EXPECT_EQ(row->SetAttributeValue(u"b", &four), CV_OK);
+    // Another node of the same element adds an attribute; the first one sees it.
+    Ref<TCVXMLNode> same;
+    ASSERT_EQ(doc->GetNodeByPath(u"/Root/Ie", same.put()), CV_OK);
+    EXPECT_EQ(same->SetAttribute(u"c", u"5"), CV_OK);
+    EXPECT_EQ(row->SetAttribute(u"c", u"6"), CV_OK);
+    EXPECT_EQ(row->SetAttribute(u"d", u"7"), CV_OK);
+    // The next record names its attributes in another order.
+    Ref<TCVXMLNode> next = append(table.get(), u"Ie");
+    EXPECT_EQ(next->SetAttribute(u"b", u"1"), CV_OK);
+    EXPECT_EQ(next->SetAttribute(u"a", u"2"), CV_OK);
+    EXPECT_EQ(next->SetAttribute(u"b", u"3"), CV_OK);
+    EXPECT_EQ(xmlOf(table.get()), R"(<Root><Ie a="3" b="4" c="6" d="7"/><Ie b="3" a="2"/></Root>)");
+}
+
+TEST_F(XmlDocumentTest, ManyAttributeNamesStayDistinct)
+{
+    // Names set again among the first few hundred, then past the names a
+    // document keeps converted, all on one appended element.
+    Ref<TCVXMLNode> row = append(force(u"/Root").get(), u"Ie");
+    const auto name = [](int n) { return u16("a" + std::to_string(n)); };
+    std::set<int> again;
+    const auto setNames = [&](int from, int to, std::initializer_list<int> setAgain) {
+        for (int n = from; n < to; ++n)
+            ASSERT_EQ(row->SetAttribute(name(n).c_str(), name(n).c_str()), CV_OK);
+        for (const int n : setAgain)
+            ASSERT_EQ(row->SetAttribute(name(n).c_str(), u"x"), CV_OK);
+        again.insert(setAgain);
+    };
+    setNames(0, 200, {0, 62, 63, 64, 199});
+    setNames(200, 4200, {1, 100, 4094, 4095, 4096, 4199});
+    std::string expected = "<Ie";
+    for (int n = 0; n < 4200; ++n)
+        expected += " a" + std::to_string(n) + "=\"" +
+                    (again.count(n) ? "x" : "a" + std::to_string(n)) + "\"";
+    EXPECT_EQ(xmlOf(row.get()), expected + "/>");
+}
+
 TEST_F(XmlDocumentTest, SetTextReplacesOwnTextAndKeepsChildElements)
 {
     Ref<TCVXMLNode> node = force(u"/R");
@@ -213,6 +268,44 @@ TEST_F(XmlDocumentTest, EscapesMarkupAndKeepsChineseAndSupplementaryCharacters)
     ASSERT_EQ(copy->GetNodeByPath(u"R", loaded.put()), CV_OK);
     EXPECT_EQ(attribute(loaded.get(), u"a"), "x&y<z>\"q'");
     EXPECT_EQ(attribute(loaded.get(), u"名称"), "阿司匹林 𝄞");
+}
+
+TEST_F(XmlDocumentTest, LargeTextsKeepEveryCharacter)
+{
+    // Many times the serialiser's buffer: its pieces end anywhere in the text.
+    Ref<TCVXMLNode> root = force(u"/R");
+    std::string body = "<R>";
+    for (int n = 0; n < 3000; ++n) {
+        Ref<TCVXMLNode> row = append(root.get(), u"E");
+        EXPECT_EQ(row->SetAttribute(u"名", u"阿司匹林 \U0001D11E & <"), CV_OK);
+        body += R"(<E 名="阿司匹林 𝄞 &amp; &lt;"/>)";
+    }
+    body += "</R>";
+    EXPECT_EQ(xmlOf(doc.get()), kDecl + body);
+    EXPECT_EQ(xmlOf(root.get()), body);
+}
+
+TEST(BStrBuilder, PiecesSplitAnywhereGiveTheTextConvertedWhole)
+{
+    // ASCII runs (one longer than the sixteen bytes converted at once), two-,
+    // three- and four-byte characters, and malformed bytes: a lone
+    // continuation byte, an encoded surrogate, a character cut short at the end.
+    const std::string text = "abcdefghijklmnopqrst\xC3\xA9\xE9\x98\xBF\xF0\x9D\x84\x9E"
+                             "x\x80y\xED\xA0\x80z0123456789\xE9\x98";
+    const std::u16string expected =
+        u"abcdefghijklmnopqrst\u00E9\u963F\U0001D11Ex\uFFFDy\uFFFDz0123456789\uFFFD\uFFFD";
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        for (std::size_t j = i; j <= text.size(); ++j) {
+            cv::host::BStrBuilder builder;
+            builder.appendUtf8(std::string_view(text).substr(0, i));
+            builder.appendUtf8(std::string_view(text).substr(i, j - i));
+            builder.appendUtf8(std::string_view(text).substr(j));
+            ASSERT_EQ(takeWide(builder.release()), expected) << "split at " << i << ", " << j;
+        }
+    }
+    cv::host::BStrBuilder empty;
+    empty.appendUtf8("");
+    EXPECT_EQ(empty.release(), nullptr);
 }
 
 TEST_F(XmlDocumentTest, UnpairedSurrogatesBecomeReplacementCharacters)
@@ -483,6 +576,46 @@ TEST_F(XmlDocumentTest, SavesUtf8FilesThatLoadBack)
     Ref<ICVXMLDocument> reloaded(cv::host::createXmlDocument());
     ASSERT_EQ(reloaded->LoadXML(u16(bytes).c_str()), CV_OK);
     EXPECT_EQ(xmlOf(reloaded.get()), kDecl + body);
+}
+
+// The document's text is the saved file's text but for the declaration.
+void expectTextOfTheSavedFile(ICVXMLDocument* document)
+{
+    TempFile file;
+    ASSERT_EQ(document->SaveToFile(file.name().c_str()), CV_OK) << lastError(document);
+    const std::string bytes = file.read();
+    const std::string fileDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    ASSERT_EQ(bytes.substr(0, fileDeclaration.size()), fileDeclaration);
+    CvBStr text = nullptr;
+    ASSERT_EQ(document->GetXML(&text), CV_OK);
+    EXPECT_EQ(takeWide(text), u16(kDecl + bytes.substr(fileDeclaration.size())));
+}
+
+TEST_F(XmlDocumentTest, TextIsWrittenAsTheSavedFile)
+{
+    // Every kind of node a load keeps, characters that are escaped in one
+    // place and not in another, and code points no UTF-16 text can hold.
+    const char16_t* const texts[] = {
+        u"<r a='x&amp;y&lt;z>&quot;q&apos;' b='&#1;&#9;&#10;&#13;&#31;&#127;' c=''>"
+        u"t&#1;&#9;&#10;&#13;&#31;&lt;&gt;&amp;\"'<e/><f g='1'>阿司匹林 \U0001D11E</f>"
+        u"<![CDATA[a]]]]><![CDATA[>b]]><![CDATA[]]>mixed<x><y><z/></y></x></r>",
+        u"<r s='&#xD800;'>&#xDFFF;</r>",
+    };
+    for (const char16_t* text : texts) {
+        Ref<ICVXMLDocument> loaded(cv::host::createXmlDocument());
+        ASSERT_EQ(loaded->LoadXML(text), CV_OK) << lastError(loaded.get());
+        expectTextOfTheSavedFile(loaded.get());
+    }
+
+    std::u16string ascii;
+    for (char16_t c = 1; c < 128; ++c)
+        ascii += c;
+    Ref<TCVXMLNode> node = force(u"/R/S");
+    EXPECT_EQ(node->SetAttribute(u"a", ascii.c_str()), CV_OK);
+    EXPECT_EQ(node->SetText(ascii.c_str()), CV_OK);
+    Ref<TCVXMLNode> child = append(node.get(), u"名");
+    EXPECT_EQ(child->SetAttribute(u"b", u"\U0001D11E"), CV_OK);
+    expectTextOfTheSavedFile(doc.get());
 }
 
 TEST_F(XmlDocumentTest, SaveReplacesAFileWholeAndKeepsItPrivate)
