@@ -21,6 +21,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataTree.h"
 #include "platform/widgets/GridColumn.h"
+#include "platform/widgets/HeaderGlyph.h"
 #include "platform/widgets/TdxBarManager.h"
 
 #include <corvelian/Protocol.h>
@@ -34,7 +35,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QSplitter>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -150,25 +150,17 @@ protected:
     }
 };
 
-// A check box as the header glyph shows it, unticked (0) or ticked (1).
-// Every form shares one picture of each (see blankPicture).
+// A check box as the header glyph shows it, unticked (0) or ticked (1),
+// shared by every form.
 QIcon checkGlyph(bool checked, const QWidget* style)
 {
     const QString key = checked ? QStringLiteral("cv-check-on") : QStringLiteral("cv-check-off");
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap(12, 12);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+    return QIcon(widgets::sharedPicture(key, QSize(12, 12), [&](QPainter& painter) {
         QStyleOptionButton option;
-        option.rect = pixmap.rect();
-        option.state =
-            QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+        option.rect = QRect(0, 0, 12, 12);
+        option.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
         style->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, style);
-        painter.end();
-        QPixmapCache::insert(key, pixmap);
-    }
-    return QIcon(pixmap);
+    }));
 }
 
 // The cell editor open in a grid, if any.

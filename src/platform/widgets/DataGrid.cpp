@@ -13,30 +13,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
 namespace cv::widgets {
-
-namespace {
-
-// Qt keeps its scaled copies of an icon's picture in the pixmap cache under
-// the picture's key, so grids share one picture a size: a new picture for every
-// form would fill that cache as forms open and close.
-QPixmap blankPicture(QSize size)
-{
-    const QString key = QStringLiteral("cv-blank-%1x%2").arg(size.width()).arg(size.height());
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap(size);
-        picture.fill(Qt::transparent);
-        QPixmapCache::insert(key, picture);
-    }
-    return picture;
-}
-
-} // namespace
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
@@ -141,7 +121,9 @@ ModelColumn DataGrid::specOf(const GridColumn& column) const
     ModelColumn definition = column.modelColumn();
     if (const HeaderGlyph* glyph = m_glyphs.value(column.index())) {
         // A blank picture keeps the caption clear of the glyph laid over it.
-        definition.headerIcon = QIcon(blankPicture(glyph->sizeHint()));
+        const QSize size = glyph->sizeHint();
+        definition.headerIcon = QIcon(sharedPicture(
+            QStringLiteral("cv-blank-%1x%2").arg(size.width()).arg(size.height()), size));
     }
     return definition;
 }

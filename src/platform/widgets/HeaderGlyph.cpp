@@ -1,6 +1,7 @@
 #include "HeaderGlyph.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
 
 namespace cv::widgets {
@@ -23,6 +24,21 @@ void HeaderGlyph::paintEvent(QPaintEvent*)
     const QRect target =
         QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, iconSize(), rect());
     icon().paint(&painter, target);
+}
+
+QPixmap sharedPicture(const QString& key, QSize size, const std::function<void(QPainter&)>& paint)
+{
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture = QPixmap(size);
+    picture.fill(Qt::transparent);
+    if (paint) {
+        QPainter painter(&picture);
+        paint(painter);
+    }
+    QPixmapCache::insert(key, picture);
+    return picture;
 }
 
 } // namespace cv::widgets

@@ -5,6 +5,11 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
+
+#include <functional>
+
+class QPainter;
 
 namespace cv::widgets {
 
@@ -18,5 +23,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void nextCheckState() override {}
 };
+
+// A transparent picture of `size`, drawn by `paint`, that every caller asking
+// with the same key shares. Qt keeps the scaled copies of an icon's picture in
+// its pixmap cache under that picture, so header icons made anew for every
+// form would fill the cache as forms open and close.
+QPixmap sharedPicture(const QString& key, QSize size,
+                      const std::function<void(QPainter&)>& paint = {});
 
 } // namespace cv::widgets
