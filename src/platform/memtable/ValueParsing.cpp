@@ -41,6 +41,22 @@ unsigned daysInMonth(int y, unsigned m)
     return m == 2 && leap ? 29 : kDays[m - 1];
 }
 
+// Years count from 1 as in Delphi's EncodeDate (there is no year 0).
+bool isDate(int y, int m, int d)
+{
+    return y >= 1 && m >= 1 && m <= 12 && d >= 1 && unsigned(d) <= daysInMonth(y, unsigned(m));
+}
+
+bool isClock(int h, int mi, int sec)
+{
+    return h <= 23 && mi <= 59 && sec <= 59;
+}
+
+std::int64_t clockMsecs(int h, int mi, int sec, int ms)
+{
+    return ((std::int64_t(h) * 60 + mi) * 60 + sec) * 1000 + ms;
+}
+
 // Reads exactly `count` digits at `pos`.
 bool readDigits(std::string_view s, std::size_t& pos, int count, int& out)
 {
@@ -81,9 +97,9 @@ std::optional<std::int64_t> parseClock(std::string_view s, std::size_t pos)
                 return std::nullopt;
         }
     }
-    if (pos != s.size() || h > 23 || mi > 59 || sec > 59)
+    if (pos != s.size() || !isClock(h, mi, sec))
         return std::nullopt;
-    return ((std::int64_t(h) * 60 + mi) * 60 + sec) * 1000 + ms;
+    return clockMsecs(h, mi, sec, ms);
 }
 } // namespace
 
@@ -186,11 +202,9 @@ std::optional<std::int64_t> parseCanonicalDateTime(std::string_view s)
         }
     }
     const auto [y, m, d, h, mi, sec, ms] = field;
-    if (y < 1 || m < 1 || m > 12 || d < 1 || unsigned(d) > daysInMonth(y, unsigned(m)) || h > 23 ||
-        mi > 59 || sec > 59)
+    if (!isDate(y, m, d) || !isClock(h, mi, sec))
         return std::nullopt;
-    return daysFromCivil(y, unsigned(m), unsigned(d)) * kMsPerDay +
-           ((std::int64_t(h) * 60 + mi) * 60 + sec) * 1000 + ms;
+    return daysFromCivil(y, unsigned(m), unsigned(d)) * kMsPerDay + clockMsecs(h, mi, sec, ms);
 }
 
 } // namespace
@@ -208,8 +222,7 @@ std::optional<std::int64_t> parseDateTime(std::string_view text)
     if (!readDigits(s, pos, 2, m) || pos >= s.size() || s[pos++] != sep ||
         !readDigits(s, pos, 2, d))
         return std::nullopt;
-    // Years count from 1 as in Delphi's EncodeDate (there is no year 0).
-    if (y < 1 || m < 1 || m > 12 || d < 1 || unsigned(d) > daysInMonth(y, unsigned(m)))
+    if (!isDate(y, m, d))
         return std::nullopt;
     const std::int64_t day = daysFromCivil(y, unsigned(m), unsigned(d)) * kMsPerDay;
     if (pos == s.size())
