@@ -69,34 +69,11 @@ CellKind SqliteRecordSet::cellKind(int index) const
     return kindOf(sqlite3_column_type(m_stmt.get(), index));
 }
 
+// The class is final, so the per-cell calls of readCell are direct here.
 void SqliteRecordSet::readCells(std::span<const int> columns, std::span<SourceCell> out) const
 {
-    sqlite3_stmt* s = m_stmt.get();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const int c = columns[i];
-        SourceCell& cell = out[i];
-        cell.kind = kindOf(sqlite3_column_type(s, c));
-        switch (cell.kind) {
-        case CellKind::Integer:
-            cell.integer = sqlite3_column_int64(s, c);
-            break;
-        case CellKind::Real:
-            cell.real = sqlite3_column_double(s, c);
-            break;
-        case CellKind::Text: {
-            const unsigned char* text = sqlite3_column_text(s, c);
-            cell.bytes = bytesOf(text, sqlite3_column_bytes(s, c));
-            break;
-        }
-        case CellKind::Blob: {
-            const void* blob = sqlite3_column_blob(s, c);
-            cell.bytes = bytesOf(blob, sqlite3_column_bytes(s, c));
-            break;
-        }
-        case CellKind::Null:
-            break;
-        }
-    }
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        out[i] = readCell(columns[i]);
 }
 
 std::int64_t SqliteRecordSet::intValue(int index) const
