@@ -27,7 +27,8 @@ const NameCache::Name& NameCache::find(const char16_t* text, const char* what)
         return m_uncached;
     const auto id = std::uint32_t(m_names.size());
     Name& name = *m_names.emplace_back(
-        std::make_unique<Name>(Name{std::u16string(key), m_uncached.utf8, id}));
+        std::make_unique<Name>(Name{std::u16string(key), m_uncached.utf8, id, nullptr, {}}));
+    name.attributeStart = u' ' + name.text + u"=\"";
     m_index.emplace(name.text, &name);
     return name;
 }

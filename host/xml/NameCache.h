@@ -21,6 +21,8 @@ public:
         std::uint32_t id;
         // The name looked up after this one the last time (findAfter).
         mutable const Name* next = nullptr;
+        // ` name="`, as an attribute of this name starts in the text.
+        std::u16string attributeStart;
 
         bool is(const char16_t* other) const;
     };
@@ -44,7 +46,7 @@ private:
     std::vector<std::unique_ptr<Name>> m_names; // by id
     std::unordered_map<std::u16string_view, Name*> m_index;
     const Name* m_first = nullptr;
-    Name m_uncached{{}, {}, kUncached};
+    Name m_uncached{{}, {}, kUncached, nullptr, {}};
 };
 
 } // namespace cv::host

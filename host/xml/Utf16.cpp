@@ -277,10 +277,15 @@ void BStrBuilder::appendUtf8(std::string_view utf8)
     m_pending.assign(utf8.substr(utf8.size() - tail));
 }
 
+void BStrBuilder::endPending()
+{
+    appendComplete(m_pending);
+    m_pending.clear();
+}
+
 corvelian::CvBStr BStrBuilder::release()
 {
-    appendComplete(m_pending); // no more pieces: an incomplete character is malformed
-    m_pending.clear();
+    endPending(); // no more pieces: an incomplete character is malformed
     if (m_units > 0x7FFFFFFF)
         throw std::bad_alloc();
     unsigned char* block = std::exchange(m_block, nullptr);

@@ -6,6 +6,8 @@
 #include <corvelian/Types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,23 @@ public:
 
     // A piece may end inside a character; its rest comes with the next piece.
     void appendUtf8(std::string_view utf8);
+    // Text already in UTF-16, and ASCII; a character left incomplete by the
+    // UTF-8 before them is malformed.
+    void appendUtf16(std::u16string_view units)
+    {
+        if (units.empty())
+            return;
+        char16_t* out = space(units.size());
+        std::memcpy(out, units.data(), units.size() * sizeof(char16_t));
+        m_units += units.size();
+    }
+    void appendAscii(std::string_view ascii)
+    {
+        char16_t* out = space(ascii.size());
+        for (const char c : ascii)
+            *out++ = char16_t(static_cast<unsigned char>(c));
+        m_units += ascii.size();
+    }
     // The text so far, for the caller to free with CvFreeString (null for
     // empty text); the builder is empty again.
     corvelian::CvBStr release();
@@ -42,6 +61,16 @@ public:
 private:
     void appendComplete(std::string_view utf8);
     void reserve(std::size_t units);
+    void endPending();
+    // Room for `units` more after the text; answers where they go.
+    char16_t* space(std::size_t units)
+    {
+        if (!m_pending.empty())
+            endPending();
+        if (m_units + units > m_capacity)
+            reserve(m_units + units);
+        return reinterpret_cast<char16_t*>(m_block + sizeof(std::uint32_t)) + m_units;
+    }
 
     unsigned char* m_block = nullptr; // the string's block, laid out as CvAllocStringLen does
     std::size_t m_units = 0;

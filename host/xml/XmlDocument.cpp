@@ -100,13 +100,16 @@ std::string& XmlDocument::utf8(const char16_t* text)
     return m_buffers.text;
 }
 
+// A node other than the one that appended an element sees its attributes in the tree.
 TCVXMLNode* XmlDocument::wrap(pugi::xml_node element)
 {
+    m_records.materialize(element);
     return XmlNode::create(*this, element);
 }
 
 void XmlDocument::replaceTree(pugi::xml_document&& tree)
 {
+    m_records.clear();
     m_tree = std::move(tree);
     ++m_generation;
 }
@@ -141,7 +144,7 @@ CvStatus XmlDocument::GetXML(CvBStr* xml)
             return CV_OK;
         BStrBuilder text;
         text.appendUtf8(kDeclaration);
-        appendXml(text, m_tree);
+        appendXml(text, m_tree, m_records);
         *xml = text.release();
         return CV_OK;
     });
@@ -156,7 +159,7 @@ CvStatus XmlDocument::SaveToFile(const char16_t* fileName)
         if (!m_tree.document_element())
             throw Exception(QStringLiteral("文档没有根元素，无法保存"));
         std::string text(kFileDeclaration);
-        appendXml(text, m_tree);
+        appendXml(text, m_tree, m_records);
         writeFileAtomically(name, text);
         return CV_OK;
     });
@@ -222,8 +225,10 @@ pugi::xml_node XmlDocument::forcePath(const std::string& path)
                                                    "\"，不能再建根元素 \"" + std::string(step) +
                                                    "\""),
                             CV_E_INVALIDARG);
-        if (!next)
+        if (!next) {
+            m_records.materialize(node);
             next = node.append_child(std::string(step).c_str());
+        }
         node = next;
     }
     return node;
@@ -269,6 +274,7 @@ CvStatus XmlDocument::AppendChild(TCVXMLNode* parent, const char16_t* name, TCVX
     return guarded([&] {
         requireOut(child);
         pugi::xml_node element = parentOf(parent);
+        m_records.materialize(element); // a kept record has no children
         const NameCache::Name& childName = m_lastChildName && m_lastChildName->is(name)
                                                ? *m_lastChildName
                                                : m_names.find(name, "元素");
@@ -276,7 +282,8 @@ CvStatus XmlDocument::AppendChild(TCVXMLNode* parent, const char16_t* name, TCVX
         const pugi::xml_node appended = element.append_child(childName.utf8.c_str());
         if (!appended)
             throw std::bad_alloc();
-        *child = XmlNode::create(*this, appended, XmlNode::Attributes::None);
+        const RecordAttributes::Handle record = m_records.open(appended);
+        *child = XmlNode::create(*this, appended, record);
         return CV_OK;
     });
 }

@@ -13,10 +13,14 @@
 // then refuse every operation instead of touching freed memory. Nodes never
 // lose their element otherwise: no operation removes elements.
 //
+// The attributes a save sets on the records it appends are kept as text, out
+// of the tree, until something else needs them there (RecordAttributes).
+//
 // A document and its nodes are used from one thread at a time.
 #pragma once
 
 #include "NameCache.h"
+#include "RecordAttributes.h"
 #include "RefCounted.h"
 
 #include "host/FaultInjector.h"
@@ -61,6 +65,7 @@ public:
     std::uint64_t generation() const { return m_generation; }
     Buffers& buffers() { return m_buffers; }
     NameCache& names() { return m_names; }
+    RecordAttributes& records() { return m_records; }
     // Counts attributes appended other than by the node that created their
     // element: until it changes, such a node knows its element's attributes.
     std::uint64_t otherAppends() const { return m_otherAppends; }
@@ -86,6 +91,7 @@ private:
     std::string m_lastError;
     Buffers m_buffers;
     NameCache m_names;
+    RecordAttributes m_records; // of the elements AppendChild made
     std::uint64_t m_otherAppends = 0;
     const NameCache::Name* m_lastChildName = nullptr; // records are appended one after another
     FaultInjectorPtr m_faults;

@@ -23,16 +23,17 @@ bool isText(const pugi::xml_node& node)
 
 } // namespace
 
-TCVXMLNode* XmlNode::create(XmlDocument& document, pugi::xml_node element, Attributes attributes)
+TCVXMLNode* XmlNode::create(XmlDocument& document, pugi::xml_node element,
+                            RecordAttributes::Handle record)
 {
-    auto* node = new XmlNode(document, element, attributes);
+    auto* node = new XmlNode(document, element, record);
     node->AddRef();
     return node;
 }
 
-XmlNode::XmlNode(XmlDocument& document, pugi::xml_node element, Attributes attributes)
+XmlNode::XmlNode(XmlDocument& document, pugi::xml_node element, RecordAttributes::Handle record)
     : m_document(document), m_element(element), m_generation(document.generation()),
-      m_ownsAttributes(attributes == Attributes::None && !element.first_attribute()),
+      m_record(record), m_ownsAttributes(record != RecordAttributes::kNone),
       m_otherAppendsSeen(document.otherAppends())
 {
     m_document.AddRef();
@@ -102,15 +103,43 @@ bool XmlNode::appended(const NameCache::Name& name) const
     return std::find(m_appendedMore.begin(), m_appendedMore.end(), name.id) != m_appendedMore.end();
 }
 
-void XmlNode::noteAppended(const NameCache::Name& name, pugi::xml_attribute attribute)
+void XmlNode::noteName(const NameCache::Name& name)
 {
-    m_lastAppended = attribute;
     if (name.id == NameCache::kUncached)
         m_ownsAttributes = false;
     else if (name.id < 64)
         m_appendedIds |= std::uint64_t(1) << name.id;
     else
         m_appendedMore.push_back(name.id);
+}
+
+void XmlNode::noteAppended(const NameCache::Name& name, pugi::xml_attribute attribute)
+{
+    m_lastAppended = attribute;
+    noteName(name);
+}
+
+// A name new to the record goes to its text while it is the latest record.
+bool XmlNode::keepsInRecord(const NameCache::Name& name) const
+{
+    return m_record != RecordAttributes::kNone && name.id != NameCache::kUncached &&
+           m_document.records().appendable(m_record) && !appended(name);
+}
+
+// From here on the element's attributes are in the tree. When another node
+// moved them there it may have added its own: this node no longer knows them all.
+void XmlNode::leaveRecord(const pugi::xml_node& element)
+{
+    if (m_record == RecordAttributes::kNone)
+        return;
+    RecordAttributes& records = m_document.records();
+    if (records.kept(m_record)) {
+        records.materialize(m_record);
+        m_lastAppended = element.last_attribute();
+    } else {
+        m_ownsAttributes = false;
+    }
+    m_record = RecordAttributes::kNone;
 }
 
 // The attribute of that name, appended when the element has none.
@@ -144,6 +173,7 @@ CvStatus XmlNode::SetText(const char16_t* text)
 {
     return guarded([&] {
         pugi::xml_node target = element();
+        leaveRecord(target); // a text is a child, which a kept record does not have
         std::string& value = m_document.buffers().value;
         value.clear();
         appendUtf8(value, text);
@@ -165,7 +195,7 @@ CvStatus XmlNode::GetXML(CvBStr* xml)
     return guarded([&] {
         requireOut(xml);
         BStrBuilder text;
-        appendXml(text, element());
+        appendXml(text, element(), m_document.records());
         *xml = text.release();
         return CV_OK;
     });
@@ -201,6 +231,7 @@ CvStatus XmlNode::GetAttribute(const char16_t* name, CvBStr* value)
     return guarded([&] {
         requireOut(value);
         pugi::xml_node target = element();
+        leaveRecord(target);
         *value = newBStr(target.attribute(attributeName(name).utf8.c_str()).value());
         return CV_OK;
     });
@@ -211,6 +242,12 @@ CvStatus XmlNode::SetAttribute(const char16_t* name, const char16_t* value)
     return guarded([&] {
         pugi::xml_node target = element();
         const NameCache::Name& key = nextAttributeName(name);
+        if (keepsInRecord(key)) {
+            m_document.records().append(m_record, key.attributeStart, value);
+            noteName(key);
+            return CV_OK;
+        }
+        leaveRecord(target);
         std::string& text = m_document.buffers().value;
         text.clear();
         appendUtf8(text, value);
@@ -220,6 +257,20 @@ CvStatus XmlNode::SetAttribute(const char16_t* name, const char16_t* value)
     });
 }
 
+void XmlNode::setRecordValue(const NameCache::Name& name, const CvVariant& value)
+{
+    RecordAttributes& records = m_document.records();
+    if (value.vt == CV_VT_BSTR) {
+        records.append(m_record, name.attributeStart, value.bstr);
+    } else {
+        std::string& text = m_document.buffers().value;
+        text.clear();
+        appendVariantText(text, value); // digits and signs alone
+        records.appendPlain(m_record, name.attributeStart, text);
+    }
+    noteName(name);
+}
+
 CvStatus XmlNode::SetAttributeValue(const char16_t* name, const CvVariant* value)
 {
     return guarded([&] {
@@ -227,6 +278,11 @@ CvStatus XmlNode::SetAttributeValue(const char16_t* name, const CvVariant* value
             throw Exception(QStringLiteral("属性值为空指针"), CV_E_POINTER);
         pugi::xml_node target = element();
         const NameCache::Name& key = nextAttributeName(name);
+        if (keepsInRecord(key)) {
+            setRecordValue(key, *value);
+            return CV_OK;
+        }
+        leaveRecord(target);
         std::string& text = m_document.buffers().value;
         text.clear();
         appendVariantText(text, *value);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "NameCache.h"
+#include "RecordAttributes.h"
 #include "RefCounted.h"
 
 #include <corvelian/Interfaces.h>
@@ -31,13 +32,11 @@ public:
         return {0x3B8E51D4, 0x7F0A, 0x4C62, {0x9D, 0x15, 0xA2, 0x6E, 0x40, 0xC7, 0x18, 0x93}};
     }
 
-    // What the node may assume about its element's attributes: None for an
-    // element it was created with, before any node gave it one.
-    enum class Attributes { Unknown, None };
-
-    // A new node with one reference for the caller.
+    // A new node with one reference for the caller. `record` is given for an
+    // element just appended, whose attributes the document keeps as text
+    // (RecordAttributes) while this node appends them.
     static corvelian::TCVXMLNode* create(XmlDocument& document, pugi::xml_node element,
-                                         Attributes attributes = Attributes::Unknown);
+                                         RecordAttributes::Handle record = RecordAttributes::kNone);
 
     corvelian::CvStatus CV_CALL GetNodeName(corvelian::CvBStr* name) override;
     corvelian::CvStatus CV_CALL SetText(const char16_t* text) override;
@@ -58,7 +57,7 @@ protected:
     void* findInterface(const corvelian::CvGuid& iid) override;
 
 private:
-    XmlNode(XmlDocument& document, pugi::xml_node element, Attributes attributes);
+    XmlNode(XmlDocument& document, pugi::xml_node element, RecordAttributes::Handle record);
     ~XmlNode() override;
 
     template <class F>
@@ -69,12 +68,18 @@ private:
     pugi::xml_attribute attributeFor(pugi::xml_node element, const NameCache::Name& name);
     bool knowsEveryAttribute(const pugi::xml_node& element);
     bool appended(const NameCache::Name& name) const;
+    void noteName(const NameCache::Name& name);
     void noteAppended(const NameCache::Name& name, pugi::xml_attribute attribute);
+    bool keepsInRecord(const NameCache::Name& name) const;
+    void leaveRecord(const pugi::xml_node& element);
+    void setRecordValue(const NameCache::Name& name, const corvelian::CvVariant& value);
 
     XmlDocument& m_document;
     pugi::xml_node m_element;
     std::uint64_t m_generation;
     std::string m_lastError;
+    // The element's attributes kept as text, until it is left for the tree.
+    RecordAttributes::Handle m_record;
     // While m_ownsAttributes, every attribute of the element was appended
     // through this node, the last one being m_lastAppended, and the names
     // appended are kept by their ids: a record's attributes are then set

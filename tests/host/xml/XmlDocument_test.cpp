@@ -6,6 +6,7 @@
 #include <corvelian/Interfaces.h>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -13,9 +14,12 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace corvelian;
 
@@ -616,6 +620,196 @@ TEST_F(XmlDocumentTest, TextIsWrittenAsTheSavedFile)
     Ref<TCVXMLNode> child = append(node.get(), u"名");
     EXPECT_EQ(child->SetAttribute(u"b", u"\U0001D11E"), CV_OK);
     expectTextOfTheSavedFile(doc.get());
+}
+
+std::string printedByPugixml(const pugi::xml_node& node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+TEST_F(XmlDocumentTest, LoadedTextsAreWrittenAsPugixmlPrintsThem)
+{
+    const std::string deep = [] {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+            text += "<d>";
+        for (int i = 0; i < 100000; ++i)
+            text += "</d>";
+        return text;
+    }();
+    const std::string texts[] = {
+        "<r a='x&amp;y&lt;z>&quot;q&apos;' b='&#1;&#9;&#10;&#13;&#31;&#127;' c=''>"
+        "t&#1;&#9;&#10;&#13;&#31;&lt;&gt;&amp;\"'<e/><f g='1'>阿司匹林 \xF0\x9D\x84\x9E</f>"
+        "<![CDATA[a]]]]><![CDATA[>b]]><![CDATA[]]>mixed<x><y><z/></y></x><e></e></r>",
+        "<名 属性='值'><![CDATA[]]>]]]]>]]><e a='1' b='2'>x<f/>y</e></名>",
+        deep,
+    };
+    for (const std::string& text : texts) {
+        pugi::xml_document expected;
+        ASSERT_TRUE(expected.load_string(text.c_str()));
+        Ref<ICVXMLDocument> loaded(cv::host::createXmlDocument());
+        ASSERT_EQ(loaded->LoadXML(u16(text).c_str()), CV_OK) << lastError(loaded.get());
+        EXPECT_EQ(xmlOf(loaded.get()), kDecl + printedByPugixml(expected)) << text.substr(0, 80);
+        Ref<TCVXMLNode> root;
+        ASSERT_EQ(loaded->GetRootElement(root.put()), CV_OK);
+        EXPECT_EQ(xmlOf(root.get()), printedByPugixml(expected.document_element()));
+    }
+}
+
+// The same steps on a document through its interfaces and on a plain pugixml
+// tree. Records are built as a save builds them, and also used as a save never
+// does: their nodes out of turn, other nodes of the same element, names set
+// again, children and texts under them. The document's text is always what
+// pugixml prints for the tree.
+class MirroredDocument {
+public:
+    explicit MirroredDocument(ICVXMLDocument* document) : m_document(document)
+    {
+        Ref<TCVXMLNode> root;
+        EXPECT_EQ(document->ForceNodeByPath(u"/Root", root.put()), CV_OK);
+        m_nodes.push_back({std::move(root), m_tree.append_child("Root")});
+    }
+
+    void step(std::mt19937& random)
+    {
+        static const std::u16string names[] = {u"a", u"b", u"RecordID", u"名称", u"x.1"};
+        const std::size_t at = random() % m_nodes.size();
+        const std::u16string& name = names[random() % std::size(names)];
+        switch (random() % 10) {
+        case 0:
+        case 1:
+            return appendChild(at, name);
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            return setAttribute(at, name, valueText(random));
+        case 6:
+            return setNumber(at, name, int(random() % 2000) - 1000);
+        case 7:
+            return setText(at, valueText(random));
+        case 8:
+            return findAgain(at);
+        default:
+            EXPECT_EQ(xmlOf(m_nodes[at].node.get()), printedByPugixml(m_nodes[at].element));
+        }
+    }
+
+    std::string expectedText() const { return kDecl + printedByPugixml(m_tree); }
+
+private:
+    struct Pair {
+        Ref<TCVXMLNode> node;
+        pugi::xml_node element;
+    };
+
+    static std::string utf8(std::u16string_view text)
+    {
+        std::string result;
+        cv::host::appendUtf8(result, text);
+        return result;
+    }
+
+    static std::u16string valueText(std::mt19937& random)
+    {
+        static const std::u16string pieces[] = {u"x",
+                                                u"&",
+                                                u"<",
+                                                u">",
+                                                u"\"",
+                                                u"'",
+                                                u"\t",
+                                                u"\n",
+                                                u"\r",
+                                                u"\x01",
+                                                u"\x1f",
+                                                u"阿",
+                                                u"\U0001D11E",
+                                                std::u16string(1, char16_t(0xD800)),
+                                                std::u16string(1, char16_t(0xDC00)),
+                                                u"1.5",
+                                                u" "};
+        std::u16string text;
+        for (std::size_t n = random() % 5; n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
+        return text;
+    }
+
+    void appendChild(std::size_t at, const std::u16string& name)
+    {
+        Ref<TCVXMLNode> child;
+        ASSERT_EQ(m_document->AppendChild(m_nodes[at].node.get(), name.c_str(), child.put()),
+                  CV_OK);
+        const pugi::xml_node element = m_nodes[at].element.append_child(utf8(name).c_str());
+        m_nodes.push_back({std::move(child), element});
+    }
+
+    static void setInTree(pugi::xml_node element, const std::string& name, const std::string& value)
+    {
+        pugi::xml_attribute attribute = element.attribute(name.c_str());
+        if (!attribute)
+            attribute = element.append_attribute(name.c_str());
+        attribute.set_value(value.c_str());
+    }
+
+    void setAttribute(std::size_t at, const std::u16string& name, const std::u16string& value)
+    {
+        ASSERT_EQ(m_nodes[at].node->SetAttribute(name.c_str(), value.c_str()), CV_OK);
+        setInTree(m_nodes[at].element, utf8(name), utf8(value));
+    }
+
+    void setNumber(std::size_t at, const std::u16string& name, int number)
+    {
+        const CvVariant value = variant(CV_VT_I4, &CvVariant::i4, number);
+        ASSERT_EQ(m_nodes[at].node->SetAttributeValue(name.c_str(), &value), CV_OK);
+        setInTree(m_nodes[at].element, utf8(name), std::to_string(number));
+    }
+
+    void setText(std::size_t at, const std::u16string& text)
+    {
+        ASSERT_EQ(m_nodes[at].node->SetText(text.c_str()), CV_OK);
+        pugi::xml_node element = m_nodes[at].element;
+        while (element.first_child() && element.first_child().type() == pugi::node_pcdata)
+            element.remove_child(element.first_child());
+        if (!text.empty())
+            element.prepend_child(pugi::node_pcdata).set_value(utf8(text).c_str());
+    }
+
+    // A node of the element found by its path, when the path leads to it.
+    void findAgain(std::size_t at)
+    {
+        std::string path;
+        bool first = true; // a step takes the first child of its name
+        for (pugi::xml_node e = m_nodes[at].element; e.parent(); e = e.parent()) {
+            path = "/" + std::string(e.name()) + path;
+            first = first && e.parent().child(e.name()) == e;
+        }
+        if (!first)
+            return;
+        Ref<TCVXMLNode> again;
+        ASSERT_EQ(m_document->GetNodeByPath(u16(path).c_str(), again.put()), CV_OK) << path;
+        m_nodes.push_back({std::move(again), m_nodes[at].element});
+    }
+
+    ICVXMLDocument* m_document;
+    pugi::xml_document m_tree;
+    std::vector<Pair> m_nodes;
+};
+
+TEST_F(XmlDocumentTest, AnyOrderOfStepsWritesWhatPugixmlPrintsForTheSameTree)
+{
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 300; ++round) {
+        Ref<ICVXMLDocument> document(cv::host::createXmlDocument());
+        MirroredDocument mirrored(document.get());
+        for (int step = 0; step < 80; ++step)
+            mirrored.step(random);
+        ASSERT_EQ(xmlOf(document.get()), mirrored.expectedText()) << "round " << round;
+        if (round % 50 == 0)
+            expectTextOfTheSavedFile(document.get());
+    }
 }
 
 TEST_F(XmlDocumentTest, SaveReplacesAFileWholeAndKeepsItPrivate)

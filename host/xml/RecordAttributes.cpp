@@ -1,0 +1,204 @@
+#include "RecordAttributes.h"
+
+#include "Utf16.h"
+#include "XmlText.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace cv::host {
+
+namespace {
+
+bool isHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+char16_t* copy(std::u16string_view text, char16_t* out)
+{
+    std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+    return out + text.size();
+}
+
+// The escaped value up to its closing quote, read back into value; answers
+// the position after the quote.
+const char16_t* unescapeValue(const char16_t* p, std::u16string& value)
+{
+    value.clear();
+    while (*p != u'"') {
+        if (*p != u'&') {
+            value += *p++;
+            continue;
+        }
+        const char16_t* semicolon = p;
+        while (*semicolon != u';')
+            ++semicolon;
+        const std::u16string_view reference(p + 1, std::size_t(semicolon - p - 1));
+        if (reference == u"amp")
+            value += u'&';
+        else if (reference == u"lt")
+            value += u'<';
+        else if (reference == u"quot")
+            value += u'"';
+        else // "#NN", a control character
+            value += char16_t((reference[1] - u'0') * 10 + (reference[2] - u'0'));
+        p = semicolon + 1;
+    }
+    return p + 1;
+}
+
+} // namespace
+
+RecordAttributes::~RecordAttributes()
+{
+    std::free(m_text);
+}
+
+RecordAttributes::Handle RecordAttributes::open(const pugi::xml_node& element)
+{
+    if (m_entries.size() >= kNone)
+        throw std::bad_alloc();
+    m_entries.push_back({element.internal_object(), m_size, m_size, true});
+    return Handle(m_entries.size() - 1);
+}
+
+char16_t* RecordAttributes::reserve(std::size_t units)
+{
+    if (units > m_capacity - m_size) {
+        const std::size_t capacity = std::max({m_size + units, 2 * m_capacity, std::size_t(4096)});
+        void* grown = std::realloc(m_text, capacity * sizeof(char16_t));
+        if (!grown)
+            throw std::bad_alloc();
+        m_text = static_cast<char16_t*>(grown);
+        m_capacity = capacity;
+    }
+    return m_text + m_size;
+}
+
+void RecordAttributes::commit(Handle record, const char16_t* end)
+{
+    m_size = std::size_t(end - m_text);
+    m_entries[record].end = m_size;
+}
+
+void RecordAttributes::append(Handle record, std::u16string_view prefix, const char16_t* value)
+{
+    assert(appendable(record));
+    const std::size_t length = value ? std::char_traits<char16_t>::length(value) : 0;
+    // An escaped unit takes at most six ("&quot;").
+    char16_t* out = copy(prefix, reserve(prefix.size() + 6 * length + 1));
+    for (std::size_t i = 0; i < length; ++i) {
+        const char16_t c = value[i];
+        if (isSpecial(c, kAttributeSpecials)) {
+            out = putEntity(c, out);
+        } else if (!isHighSurrogate(c) && !isLowSurrogate(c)) {
+            *out++ = c;
+        } else if (isHighSurrogate(c) && i + 1 < length && isLowSurrogate(value[i + 1])) {
+            *out++ = c;
+            *out++ = value[++i];
+        } else {
+            *out++ = u'\uFFFD';
+        }
+    }
+    *out++ = u'"';
+    commit(record, out);
+}
+
+void RecordAttributes::appendPlain(Handle record, std::u16string_view prefix,
+                                   std::string_view value)
+{
+    assert(appendable(record));
+    char16_t* out = copy(prefix, reserve(prefix.size() + value.size() + 1));
+    for (const char c : value)
+        *out++ = char16_t(static_cast<unsigned char>(c));
+    *out++ = u'"';
+    commit(record, out);
+}
+
+void RecordAttributes::materialize(Handle record)
+{
+    if (!kept(record))
+        return;
+    Entry& entry = m_entries[record];
+    pugi::xml_node element(entry.element);
+    std::string name;
+    std::string value;
+    std::u16string unescaped;
+    const char16_t* p = m_text + entry.begin;
+    const char16_t* const end = m_text + entry.end;
+    try {
+        while (p < end) {
+            const char16_t* nameEnd = std::find(++p, end, u'='); // after the blank
+            name.clear();
+            appendUtf8(name, std::u16string_view(p, std::size_t(nameEnd - p)));
+            p = unescapeValue(nameEnd + 2, unescaped); // after '="'
+            value.clear();
+            appendUtf8(value, unescaped);
+            pugi::xml_attribute attribute = element.append_attribute(name.c_str());
+            if (!attribute || !attribute.set_value(value.c_str(), value.size()))
+                throw std::bad_alloc();
+        }
+    } catch (...) {
+        element.remove_attributes();
+        throw;
+    }
+    entry.kept = false;
+}
+
+void RecordAttributes::materialize(const pugi::xml_node& element)
+{
+    if (const Handle record = find(element); record != kNone)
+        materialize(record);
+}
+
+RecordAttributes::Handle RecordAttributes::lookUp(const pugi::xml_node_struct* element)
+{
+    for (; m_indexed < m_entries.size(); ++m_indexed)
+        m_index.emplace(m_entries[m_indexed].element, Handle(m_indexed));
+    const auto found = m_index.find(element);
+    return found == m_index.end() ? kNone : found->second;
+}
+
+RecordAttributes::Handle RecordAttributes::find(const pugi::xml_node& element)
+{
+    // A kept record has nothing of its own in the tree.
+    if (m_entries.empty() || element.first_attribute() || element.first_child())
+        return kNone;
+    const pugi::xml_node_struct* key = element.internal_object();
+    Handle record = m_next < m_entries.size() && m_entries[m_next].element == key ? Handle(m_next)
+                                                                                  : lookUp(key);
+    if (record == kNone)
+        return kNone;
+    m_next = record + 1;
+    return kept(record) ? record : kNone;
+}
+
+std::u16string_view RecordAttributes::text(Handle record) const
+{
+    const Entry& entry = m_entries[record];
+    return {m_text + entry.begin, entry.end - entry.begin};
+}
+
+void RecordAttributes::clear()
+{
+    std::free(std::exchange(m_text, nullptr));
+    m_size = 0;
+    m_capacity = 0;
+    m_entries.clear();
+    m_next = 0;
+    m_index.clear();
+    m_indexed = 0;
+}
+
+} // namespace cv::host
