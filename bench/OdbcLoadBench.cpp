@@ -7,6 +7,7 @@
 //
 // The table: see LoadBenchTable.h.
 #include "LoadBenchTable.h"
+#include "StepTimes.h"
 #include "data/TCoreDM.h"
 #include "platform/memtable/MemTable.h"
 #include "shell/TCvApplication.h"
@@ -274,30 +275,6 @@ void BM_OpenSQLToTableOdbc(benchmark::State& state)
     state.counters["bytes_per_row"] = double(tableBytes) / double(rows);
     state.counters["peak_rss_growth_per_row"] = double(peakGrowth) / double(rows);
 }
-
-// Wall and CPU time of one step, summed over the iterations.
-struct StepTimes {
-    double wallMs = 0, cpuMs = 0;
-
-    template <class F> void add(F&& step)
-    {
-        rusage r0{}, r1{};
-        getrusage(RUSAGE_SELF, &r0);
-        const auto t0 = std::chrono::steady_clock::now();
-        step();
-        const auto t1 = std::chrono::steady_clock::now();
-        getrusage(RUSAGE_SELF, &r1);
-        wallMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        cpuMs += cpu(r1) - cpu(r0);
-    }
-
-private:
-    static double cpu(const rusage& r)
-    {
-        auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-        return ms(r.ru_utime) + ms(r.ru_stime);
-    }
-};
 
 // Both loads in one loop, taking turns which goes first, so that the load
 // of a shared machine falls on both alike: the ratio of the module's load to

@@ -11,7 +11,10 @@
 //                      turned into the UTF-16 text the document answers.
 //   BM_DataSetToXML/N  DataSetToXML into the host's XML document, then the
 //                      document's XML text, as a save does it.
+//   BM_XmlPair/N       both in turns in one loop; their ratio as counters.
 // Both write the same text, which BM_DataSetToXML checks once before it times.
+#include "StepTimes.h"
+
 #include "data/DataSetXml.h"
 
 #include "host/xml/XmlDocument.h"
@@ -21,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <random>
@@ -276,7 +280,39 @@ void BM_DataSetToXML(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Both in one loop, taking turns which goes first: the ratio of the writer's
+// time to the limit's, in wall and CPU time, on a machine whose speed drifts.
+void BM_XmlPair(benchmark::State& state)
+{
+    const std::unique_ptr<MemTable> owned = makeTable(int(state.range(0)));
+    MemTable& table = *owned;
+    StepTimes limit, writer;
+    bool limitFirst = true;
+    for (auto _ : state) {
+        const auto runLimit = [&] {
+            limit.add([&] { benchmark::DoNotOptimize(buildDirectly(table).data()); });
+        };
+        const auto runWriter = [&] {
+            writer.add([&] { benchmark::DoNotOptimize(writeDocument(table, state).get()); });
+        };
+        if (limitFirst) {
+            runLimit();
+            runWriter();
+        } else {
+            runWriter();
+            runLimit();
+        }
+        limitFirst = !limitFirst;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["limit_ms"] = limit.wallMs / n;
+    state.counters["writer_ms"] = writer.wallMs / n;
+    state.counters["ratio"] = writer.wallMs / limit.wallMs;
+    state.counters["cpu_ratio"] = writer.cpuMs / limit.cpuMs;
+}
+
 BENCHMARK(BM_XmlLimit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetToXML)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlPair)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

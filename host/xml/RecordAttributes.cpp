@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
-#include <utility>
 
 namespace cv::host {
 
@@ -60,36 +58,39 @@ const char16_t* unescapeValue(const char16_t* p, std::u16string& value)
 
 } // namespace
 
-RecordAttributes::~RecordAttributes()
-{
-    std::free(m_text);
-}
-
 RecordAttributes::Handle RecordAttributes::open(const pugi::xml_node& element)
 {
     if (m_entries.size() >= kNone)
         throw std::bad_alloc();
-    m_entries.push_back({element.internal_object(), m_size, m_size, true});
+    m_entries.push_back({element.internal_object(), m_top, 0, true});
     return Handle(m_entries.size() - 1);
 }
 
-char16_t* RecordAttributes::reserve(std::size_t units)
+// Room for `units` more after the record's text, which is the latest; a new
+// block takes the text along when the current one is full.
+char16_t* RecordAttributes::reserve(Handle record, std::size_t units)
 {
-    if (units > m_capacity - m_size) {
-        const std::size_t capacity = std::max({m_size + units, 2 * m_capacity, std::size_t(4096)});
-        void* grown = std::realloc(m_text, capacity * sizeof(char16_t));
-        if (!grown)
-            throw std::bad_alloc();
-        m_text = static_cast<char16_t*>(grown);
-        m_capacity = capacity;
-    }
-    return m_text + m_size;
+    Entry& entry = m_entries[record];
+    if (units <= std::size_t(m_blockEnd - m_top))
+        return m_top;
+    constexpr std::size_t kBlockUnits = 256 * 1024;
+    const std::size_t size = std::max(kBlockUnits, entry.size + units);
+    m_blocks.reserve(m_blocks.size() + 1);
+    m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+    char16_t* block = m_blocks.back().get();
+    std::copy_n(entry.text, entry.size, block);
+    entry.text = block;
+    m_top = block + entry.size;
+    m_blockEnd = block + size;
+    return m_top;
 }
 
-void RecordAttributes::commit(Handle record, const char16_t* end)
+void RecordAttributes::commit(Handle record, char16_t* end)
 {
-    m_size = std::size_t(end - m_text);
-    m_entries[record].end = m_size;
+    Entry& entry = m_entries[record];
+    m_units += std::size_t(end - m_top);
+    entry.size = std::size_t(end - entry.text);
+    m_top = end;
 }
 
 void RecordAttributes::append(Handle record, std::u16string_view prefix, const char16_t* value)
@@ -97,7 +98,7 @@ void RecordAttributes::append(Handle record, std::u16string_view prefix, const c
     assert(appendable(record));
     const std::size_t length = value ? std::char_traits<char16_t>::length(value) : 0;
     // An escaped unit takes at most six ("&quot;").
-    char16_t* out = copy(prefix, reserve(prefix.size() + 6 * length + 1));
+    char16_t* out = copy(prefix, reserve(record, prefix.size() + 6 * length + 1));
     for (std::size_t i = 0; i < length; ++i) {
         const char16_t c = value[i];
         if (isSpecial(c, kAttributeSpecials)) {
@@ -119,7 +120,7 @@ void RecordAttributes::appendPlain(Handle record, std::u16string_view prefix,
                                    std::string_view value)
 {
     assert(appendable(record));
-    char16_t* out = copy(prefix, reserve(prefix.size() + value.size() + 1));
+    char16_t* out = copy(prefix, reserve(record, prefix.size() + value.size() + 1));
     for (const char c : value)
         *out++ = char16_t(static_cast<unsigned char>(c));
     *out++ = u'"';
@@ -135,8 +136,8 @@ void RecordAttributes::materialize(Handle record)
     std::string name;
     std::string value;
     std::u16string unescaped;
-    const char16_t* p = m_text + entry.begin;
-    const char16_t* const end = m_text + entry.end;
+    const char16_t* p = entry.text;
+    const char16_t* const end = entry.text + entry.size;
     try {
         while (p < end) {
             const char16_t* nameEnd = std::find(++p, end, u'='); // after the blank
@@ -187,14 +188,15 @@ RecordAttributes::Handle RecordAttributes::find(const pugi::xml_node& element)
 std::u16string_view RecordAttributes::text(Handle record) const
 {
     const Entry& entry = m_entries[record];
-    return {m_text + entry.begin, entry.end - entry.begin};
+    return {entry.text, entry.size};
 }
 
 void RecordAttributes::clear()
 {
-    std::free(std::exchange(m_text, nullptr));
-    m_size = 0;
-    m_capacity = 0;
+    m_blocks.clear();
+    m_top = nullptr;
+    m_blockEnd = nullptr;
+    m_units = 0;
     m_entries.clear();
     m_next = 0;
     m_index.clear();

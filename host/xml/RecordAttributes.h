@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +33,6 @@ public:
     static constexpr Handle kNone = UINT32_MAX;
 
     RecordAttributes() = default;
-    ~RecordAttributes();
     RecordAttributes(const RecordAttributes&) = delete;
     RecordAttributes& operator=(const RecordAttributes&) = delete;
 
@@ -66,23 +66,27 @@ public:
     // Forgets every record, when the tree they belong to is replaced.
     void clear();
 
+    // The units of every kept text, to size the document's text beforehand.
+    std::size_t units() const { return m_units; }
+
 private:
     struct Entry {
         pugi::xml_node_struct* element;
-        std::size_t begin;
-        std::size_t end;
+        char16_t* text;
+        std::size_t size;
         bool kept;
     };
 
-    char16_t* reserve(std::size_t units);
-    void commit(Handle record, const char16_t* end);
+    char16_t* reserve(Handle record, std::size_t units);
+    void commit(Handle record, char16_t* end);
     Handle lookUp(const pugi::xml_node_struct* element);
 
-    // The attribute texts one after another; grown with realloc, which moves
-    // a large block by remapping it rather than copying.
-    char16_t* m_text = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
+    // The texts one after another in blocks; a record's text is never split,
+    // and a block is never moved, so that growing copies nothing.
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t* m_top = nullptr; // after the latest text
+    char16_t* m_blockEnd = nullptr;
+    std::size_t m_units = 0;
     std::vector<Entry> m_entries;
     std::size_t m_next = 0; // the record `find` expects next
     std::unordered_map<const pugi::xml_node_struct*, Handle> m_index; // built when first needed

@@ -35,6 +35,8 @@ public:
     BStrBuilder(const BStrBuilder&) = delete;
     BStrBuilder& operator=(const BStrBuilder&) = delete;
 
+    // Room for a text of `units` in all, when its length is known beforehand.
+    void reserve(std::size_t units);
     // A piece may end inside a character; its rest comes with the next piece.
     void appendUtf8(std::string_view utf8);
     // Text already in UTF-16, and ASCII; a character left incomplete by the
@@ -60,7 +62,6 @@ public:
 
 private:
     void appendComplete(std::string_view utf8);
-    void reserve(std::size_t units);
     void endPending();
     // Room for `units` more after the text; answers where they go.
     char16_t* space(std::size_t units)

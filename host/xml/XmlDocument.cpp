@@ -143,6 +143,8 @@ CvStatus XmlDocument::GetXML(CvBStr* xml)
         if (!m_tree.document_element())
             return CV_OK;
         BStrBuilder text;
+        // A large document is mostly records: the text grows without copies.
+        text.reserve(kDeclaration.size() + m_records.units() + m_records.units() / 8);
         text.appendUtf8(kDeclaration);
         appendXml(text, m_tree, m_records);
         *xml = text.release();
