@@ -39,6 +39,29 @@ void requireLoadsBack(const QString& xml)
     cv::fuzz::require(xmlOf(*again.p) == xml, "what it loads it writes the same");
 }
 
+// A record as a save writes it: a new element under path, each word of value
+// set on it as an attribute of that name, then all of them again; only then
+// read back.
+void appendRecord(ICVXMLDocument& document, const QString& path, const QString& name,
+                  const QString& value)
+{
+    Ref<TCVXMLNode> parent;
+    Ref<TCVXMLNode> record;
+    document.GetNodeByPath(cv::wideArg(path), &parent.p);
+    if (document.AppendChild(parent.p, cv::wideArg(name), &record.p) != CV_OK)
+        return;
+    const QStringList words = value.split(u' ', Qt::SkipEmptyParts);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QString& word : words)
+            record.p->SetAttribute(cv::wideArg(word), cv::wideArg(word + QString::number(pass)));
+    for (const QString& word : words) {
+        cv::WideString read;
+        if (record.p->GetAttribute(cv::wideArg(word), read.put()) == CV_OK)
+            cv::fuzz::require(read.toQString() == word + u'1',
+                              "a record answers the value set last");
+    }
+}
+
 // One operation "<letter>path\tname\tvalue" on the document.
 void apply(ICVXMLDocument& document, const QString& operation)
 {
@@ -64,6 +87,8 @@ void apply(ICVXMLDocument& document, const QString& operation)
     case u'g':
         document.GetNodeByPath(cv::wideArg(path), &node.p);
         break;
+    case u'r':
+        return appendRecord(document, path, name, value);
     default:
         document.ForceNodeByPath(cv::wideArg(path), &node.p);
     }
