@@ -1,9 +1,10 @@
 // Loading a query result into an in-memory table through the core data
 // module, against the floor set by SQLite itself: a bare sqlite3_step loop that reads every column
-// into locals.
+// into locals. BM_LoadPair runs both in turns and reports their ratio.
 //
 // The table: see LoadBenchTable.h.
 #include "LoadBenchTable.h"
+#include "StepTimes.h"
 #include "data/TCoreDM.h"
 #include "platform/abi/Exception.h"
 #include "platform/memtable/MemTable.h"
@@ -136,6 +137,51 @@ void BM_OpenSQLToTableFresh(benchmark::State& state)
     openSQLToTable(state, true);
 }
 
+// The bare loop and a reload in turns in one loop, on one file, so that the
+// load of a shared machine falls on both alike: their ratio as counters.
+void BM_LoadPair(benchmark::State& state)
+{
+    const auto rows = state.range(0);
+    const LoadTable file{int(rows)};
+    SqliteDb db = file.open();
+    cv::shell::TCvApplication::createInstance();
+    cv::data::CoreDMStage(cv::shell::StageStart);
+    cv::data::TCoreDM& dm = *cv::data::CoreDM();
+    dm.ADOConnection1().setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") +
+                                            QString::fromStdString(file.path().string()));
+    const QString select = QString::fromStdString(LoadTableSelect());
+    cv::MemTable table;
+    readAllRows(db.get());
+    dm.OpenSQLToTable(table, select);
+    StepTimes limit, load;
+    bool limitFirst = true;
+    for (auto _ : state) {
+        const auto runLimit = [&] { limit.add([&] { readAllRows(db.get()); }); };
+        const auto runLoad = [&] {
+            table.close();
+            load.add([&] { dm.OpenSQLToTable(table, select); });
+            if (table.recordCount() != rows)
+                state.SkipWithError("row count mismatch");
+        };
+        if (limitFirst) {
+            runLimit();
+            runLoad();
+        } else {
+            runLoad();
+            runLimit();
+        }
+        limitFirst = !limitFirst;
+    }
+    table.close();
+    cv::data::CoreDMStage(cv::shell::StageStop);
+    cv::shell::TCvApplication::destroyInstance();
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["limit_ms"] = limit.wallMs / n;
+    state.counters["load_ms"] = load.wallMs / n;
+    state.counters["ratio"] = load.wallMs / limit.wallMs;
+    state.counters["cpu_ratio"] = load.cpuMs / limit.cpuMs;
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadLimit)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -145,3 +191,4 @@ BENCHMARK(BM_OpenSQLToTable)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_OpenSQLToTableFresh)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(6);
