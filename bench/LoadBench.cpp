@@ -153,33 +153,17 @@ void BM_LoadPair(benchmark::State& state)
     cv::MemTable table;
     readAllRows(db.get());
     dm.OpenSQLToTable(table, select);
-    StepTimes limit, load;
-    bool limitFirst = true;
-    for (auto _ : state) {
-        const auto runLimit = [&] { limit.add([&] { readAllRows(db.get()); }); };
-        const auto runLoad = [&] {
+    runInTurns(
+        state, "load", [&](StepTimes& limit) { limit.add([&] { readAllRows(db.get()); }); },
+        [&](StepTimes& load) {
             table.close();
             load.add([&] { dm.OpenSQLToTable(table, select); });
             if (table.recordCount() != rows)
                 state.SkipWithError("row count mismatch");
-        };
-        if (limitFirst) {
-            runLimit();
-            runLoad();
-        } else {
-            runLoad();
-            runLimit();
-        }
-        limitFirst = !limitFirst;
-    }
+        });
     table.close();
     cv::data::CoreDMStage(cv::shell::StageStop);
     cv::shell::TCvApplication::destroyInstance();
-    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["limit_ms"] = limit.wallMs / n;
-    state.counters["load_ms"] = load.wallMs / n;
-    state.counters["ratio"] = load.wallMs / limit.wallMs;
-    state.counters["cpu_ratio"] = load.cpuMs / limit.cpuMs;
 }
 
 } // namespace

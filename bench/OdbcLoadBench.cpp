@@ -288,36 +288,19 @@ void BM_OdbcLoadPair(benchmark::State& state)
     BareConnection bare(file);
     ModuleConnection module(file);
     cv::MemTable table;
-    StepTimes limit, load;
     bool whole = bare.connected();
-    bool limitFirst = true;
-    for (auto _ : state) {
-        auto runLimit = [&] { limit.add([&] { whole = bare.load(rows) && whole; }); };
-        auto runLoad = [&] {
+    runInTurns(
+        state, "load",
+        [&](StepTimes& limit) { limit.add([&] { whole = bare.load(rows) && whole; }); },
+        [&](StepTimes& load) {
             state.PauseTiming();
             table.close();
             state.ResumeTiming();
             load.add([&] { module.load(table); });
             whole = whole && table.recordCount() == rows;
-        };
-        if (limitFirst) {
-            runLimit();
-            runLoad();
-        } else {
-            runLoad();
-            runLimit();
-        }
-        limitFirst = !limitFirst;
-    }
+        });
     if (!whole)
         state.SkipWithError("a load did not read every row");
-    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["limit_ms"] = limit.wallMs / n;
-    state.counters["load_ms"] = load.wallMs / n;
-    state.counters["ratio"] = load.wallMs / limit.wallMs;
-    state.counters["limit_cpu_ms"] = limit.cpuMs / n;
-    state.counters["load_cpu_ms"] = load.cpuMs / n;
-    state.counters["cpu_ratio"] = load.cpuMs / limit.cpuMs;
 }
 
 } // namespace

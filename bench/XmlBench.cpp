@@ -286,29 +286,14 @@ void BM_XmlPair(benchmark::State& state)
 {
     const std::unique_ptr<MemTable> owned = makeTable(int(state.range(0)));
     MemTable& table = *owned;
-    StepTimes limit, writer;
-    bool limitFirst = true;
-    for (auto _ : state) {
-        const auto runLimit = [&] {
+    runInTurns(
+        state, "writer",
+        [&](StepTimes& limit) {
             limit.add([&] { benchmark::DoNotOptimize(buildDirectly(table).data()); });
-        };
-        const auto runWriter = [&] {
+        },
+        [&](StepTimes& writer) {
             writer.add([&] { benchmark::DoNotOptimize(writeDocument(table, state).get()); });
-        };
-        if (limitFirst) {
-            runLimit();
-            runWriter();
-        } else {
-            runWriter();
-            runLimit();
-        }
-        limitFirst = !limitFirst;
-    }
-    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["limit_ms"] = limit.wallMs / n;
-    state.counters["writer_ms"] = writer.wallMs / n;
-    state.counters["ratio"] = writer.wallMs / limit.wallMs;
-    state.counters["cpu_ratio"] = writer.cpuMs / limit.cpuMs;
+        });
 }
 
 BENCHMARK(BM_XmlLimit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
