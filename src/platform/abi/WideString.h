@@ -9,17 +9,23 @@
 
 namespace cv {
 
+// The UTF-16 units as they are (size -1: up to the NUL). QString::fromUtf16
+// would take a leading U+FEFF or U+FFFE for a byte order mark: it drops the
+// first and byte-swaps the text after the second.
+inline QString fromUtf16Units(const char16_t* s, qsizetype size = -1)
+{
+    return s ? QString(reinterpret_cast<const QChar*>(s), size) : QString();
+}
+
 inline QString fromWide(const char16_t* s)
 {
-    if (!s)
-        return {};
-    return QString::fromUtf16(s, qsizetype(corvelian::CvStringLen(s)));
+    return s ? fromUtf16Units(s, qsizetype(corvelian::CvStringLen(s))) : QString();
 }
 
 // For [in] arguments that may not come from CvAllocString (plain literals).
 inline QString fromWideZ(const char16_t* s)
 {
-    return s ? QString::fromUtf16(s) : QString();
+    return fromUtf16Units(s);
 }
 
 // A new ABI string owned by the receiver (null for the empty text).

@@ -4,6 +4,7 @@
 #include "OdbcDriver.h"
 #include "SqliteDriver.h"
 #include "platform/abi/Exception.h"
+#include "platform/abi/WideString.h"
 
 #include <corvelian/Interfaces.h>
 
@@ -29,7 +30,7 @@ QString hostString(corvelian::ICVConnection& connection, StringGetter getter)
 {
     corvelian::CvBStr text = nullptr;
     const corvelian::CvStatus status = (connection.*getter)(&text);
-    QString result = QString::fromUtf16(text, qsizetype(corvelian::CvStringLen(text)));
+    QString result = fromWide(text);
     corvelian::CvFreeString(text);
     if (corvelian::CvFailed(status))
         throw Exception(QStringLiteral("The host connection object failed."), status);

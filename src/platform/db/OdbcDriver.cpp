@@ -4,6 +4,7 @@
 #include "OdbcRecordSet.h"
 #include "SqlText.h"
 #include "platform/abi/Exception.h"
+#include "platform/abi/WideString.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -77,9 +78,9 @@ QString diagnosticText(SQLHANDLE stmt)
         const auto text = reinterpret_cast<const char16_t*>(message);
         const qsizetype size = std::min<qsizetype>(length, SQL_MAX_MESSAGE_LENGTH);
         messages +=
-            (messages.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf16(text, size);
+            (messages.isEmpty() ? QString() : QStringLiteral(" ")) + fromUtf16Units(text, size);
         states += (states.isEmpty() ? QString() : QStringLiteral(";")) +
-                  QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
+                  fromUtf16Units(reinterpret_cast<const char16_t*>(state), 5);
     }
     if (messages.isEmpty())
         return QStringLiteral("The ODBC driver reported an error without a message.");
