@@ -73,8 +73,14 @@ char16_t* RecordAttributes::reserve(Handle record, std::size_t units)
     Entry& entry = m_entries[record];
     if (units <= std::size_t(m_blockEnd - m_top))
         return m_top;
-    constexpr std::size_t kBlockUnits = 256 * 1024;
-    const std::size_t size = std::max(kBlockUnits, entry.size + units);
+    // A save of a few records takes a small block; a large one doubles up to
+    // blocks of 256 Ki units, so that few blocks hold it.
+    constexpr std::size_t kFirstBlock = 2048;
+    constexpr std::size_t kLargestBlock = 256 * 1024;
+    const std::size_t next =
+        m_blocks.empty() ? kFirstBlock : std::min(2 * m_lastBlock, kLargestBlock);
+    const std::size_t size = std::max(next, entry.size + units);
+    m_lastBlock = size;
     m_blocks.reserve(m_blocks.size() + 1);
     m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
     char16_t* block = m_blocks.back().get();
@@ -194,6 +200,7 @@ std::u16string_view RecordAttributes::text(Handle record) const
 void RecordAttributes::clear()
 {
     m_blocks.clear();
+    m_lastBlock = 0;
     m_top = nullptr;
     m_blockEnd = nullptr;
     m_units = 0;

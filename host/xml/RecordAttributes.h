@@ -86,6 +86,7 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> m_blocks;
     char16_t* m_top = nullptr; // after the latest text
     char16_t* m_blockEnd = nullptr;
+    std::size_t m_lastBlock = 0; // units
     std::size_t m_units = 0;
     std::vector<Entry> m_entries;
     std::size_t m_next = 0; // the record `find` expects next
