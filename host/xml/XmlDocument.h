@@ -66,10 +66,6 @@ public:
     Buffers& buffers() { return m_buffers; }
     NameCache& names() { return m_names; }
     RecordAttributes& records() { return m_records; }
-    // Counts attributes appended other than by the node that created their
-    // element: until it changes, such a node knows its element's attributes.
-    std::uint64_t otherAppends() const { return m_otherAppends; }
-    void noteOtherAppend() { ++m_otherAppends; }
     const FaultInjectorPtr& faults() const { return m_faults; }
     void noteError(const std::string& text) noexcept;
 
@@ -91,8 +87,7 @@ private:
     std::string m_lastError;
     Buffers m_buffers;
     NameCache m_names;
-    RecordAttributes m_records; // of the elements AppendChild made
-    std::uint64_t m_otherAppends = 0;
+    RecordAttributes m_records;                       // of the elements AppendChild made
     const NameCache::Name* m_lastChildName = nullptr; // records are appended one after another
     FaultInjectorPtr m_faults;
 };

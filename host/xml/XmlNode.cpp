@@ -33,8 +33,7 @@ TCVXMLNode* XmlNode::create(XmlDocument& document, pugi::xml_node element,
 
 XmlNode::XmlNode(XmlDocument& document, pugi::xml_node element, RecordAttributes::Handle record)
     : m_document(document), m_element(element), m_generation(document.generation()),
-      m_record(record), m_ownsAttributes(record != RecordAttributes::kNone),
-      m_otherAppendsSeen(document.otherAppends())
+      m_record(record)
 {
     m_document.AddRef();
 }
@@ -85,17 +84,6 @@ const NameCache::Name& XmlNode::nextAttributeName(const char16_t* name)
     return found;
 }
 
-// Nothing removes attributes, so the element's last attribute tells whether
-// another node appended one since; that is looked at only when some node did.
-bool XmlNode::knowsEveryAttribute(const pugi::xml_node& element)
-{
-    if (!m_ownsAttributes || m_document.otherAppends() == m_otherAppendsSeen)
-        return m_ownsAttributes;
-    m_ownsAttributes = element.last_attribute() == m_lastAppended;
-    m_otherAppendsSeen = m_document.otherAppends();
-    return m_ownsAttributes;
-}
-
 bool XmlNode::appended(const NameCache::Name& name) const
 {
     if (name.id < 64)
@@ -105,18 +93,10 @@ bool XmlNode::appended(const NameCache::Name& name) const
 
 void XmlNode::noteName(const NameCache::Name& name)
 {
-    if (name.id == NameCache::kUncached)
-        m_ownsAttributes = false;
-    else if (name.id < 64)
+    if (name.id < 64)
         m_appendedIds |= std::uint64_t(1) << name.id;
     else
         m_appendedMore.push_back(name.id);
-}
-
-void XmlNode::noteAppended(const NameCache::Name& name, pugi::xml_attribute attribute)
-{
-    m_lastAppended = attribute;
-    noteName(name);
 }
 
 // A name new to the record goes to its text while it is the latest record.
@@ -126,38 +106,41 @@ bool XmlNode::keepsInRecord(const NameCache::Name& name) const
            m_document.records().appendable(m_record) && !appended(name);
 }
 
-// From here on the element's attributes are in the tree. When another node
-// moved them there it may have added its own: this node no longer knows them all.
-void XmlNode::leaveRecord(const pugi::xml_node& element)
+// From here on the element's attributes are in the tree, and are found there by name.
+void XmlNode::leaveRecord()
 {
     if (m_record == RecordAttributes::kNone)
         return;
-    RecordAttributes& records = m_document.records();
-    if (records.kept(m_record)) {
-        records.materialize(m_record);
-        m_lastAppended = element.last_attribute();
-    } else {
-        m_ownsAttributes = false;
-    }
+    m_document.records().materialize(m_record); // nothing when another node's use moved them
     m_record = RecordAttributes::kNone;
 }
 
 // The attribute of that name, appended when the element has none.
 pugi::xml_attribute XmlNode::attributeFor(pugi::xml_node element, const NameCache::Name& name)
 {
-    if (!knowsEveryAttribute(element)) {
-        m_ownsAttributes = false;
-        if (pugi::xml_attribute existing = element.attribute(name.utf8.c_str()))
-            return existing;
-        m_document.noteOtherAppend();
-        return element.append_attribute(name.utf8.c_str());
+    if (pugi::xml_attribute existing = element.attribute(name.utf8.c_str()))
+        return existing;
+    return element.append_attribute(name.utf8.c_str());
+}
+
+// Sets the attribute `name`: a name new to a record kept as text goes there
+// (toRecord), anything else into the tree as the text toText writes.
+template <class ToRecord, class ToText>
+void XmlNode::assign(const char16_t* name, ToRecord&& toRecord, ToText&& toText)
+{
+    pugi::xml_node target = element();
+    const NameCache::Name& key = nextAttributeName(name);
+    if (keepsInRecord(key)) {
+        toRecord(m_document.records(), key.attributeStart);
+        noteName(key);
+        return;
     }
-    if (appended(name))
-        return element.attribute(name.utf8.c_str());
-    pugi::xml_attribute attribute = element.append_attribute(name.utf8.c_str());
-    if (attribute)
-        noteAppended(name, attribute);
-    return attribute;
+    leaveRecord();
+    std::string& text = m_document.buffers().value;
+    text.clear();
+    toText(text);
+    if (!attributeFor(target, key).set_value(text.c_str(), text.size()))
+        throw std::bad_alloc();
 }
 
 CvStatus XmlNode::GetNodeName(CvBStr* name)
@@ -173,7 +156,7 @@ CvStatus XmlNode::SetText(const char16_t* text)
 {
     return guarded([&] {
         pugi::xml_node target = element();
-        leaveRecord(target); // a text is a child, which a kept record does not have
+        leaveRecord(); // a text is a child, which a kept record does not have
         std::string& value = m_document.buffers().value;
         value.clear();
         appendUtf8(value, text);
@@ -231,7 +214,7 @@ CvStatus XmlNode::GetAttribute(const char16_t* name, CvBStr* value)
     return guarded([&] {
         requireOut(value);
         pugi::xml_node target = element();
-        leaveRecord(target);
+        leaveRecord();
         *value = newBStr(target.attribute(attributeName(name).utf8.c_str()).value());
         return CV_OK;
     });
@@ -240,35 +223,14 @@ CvStatus XmlNode::GetAttribute(const char16_t* name, CvBStr* value)
 CvStatus XmlNode::SetAttribute(const char16_t* name, const char16_t* value)
 {
     return guarded([&] {
-        pugi::xml_node target = element();
-        const NameCache::Name& key = nextAttributeName(name);
-        if (keepsInRecord(key)) {
-            m_document.records().append(m_record, key.attributeStart, value);
-            noteName(key);
-            return CV_OK;
-        }
-        leaveRecord(target);
-        std::string& text = m_document.buffers().value;
-        text.clear();
-        appendUtf8(text, value);
-        if (!attributeFor(target, key).set_value(text.c_str(), text.size()))
-            throw std::bad_alloc();
+        assign(
+            name,
+            [&](RecordAttributes& records, std::u16string_view start) {
+                records.append(m_record, start, value);
+            },
+            [&](std::string& text) { appendUtf8(text, value); });
         return CV_OK;
     });
-}
-
-void XmlNode::setRecordValue(const NameCache::Name& name, const CvVariant& value)
-{
-    RecordAttributes& records = m_document.records();
-    if (value.vt == CV_VT_BSTR) {
-        records.append(m_record, name.attributeStart, value.bstr);
-    } else {
-        std::string& text = m_document.buffers().value;
-        text.clear();
-        appendVariantText(text, value); // digits and signs alone
-        records.appendPlain(m_record, name.attributeStart, text);
-    }
-    noteName(name);
 }
 
 CvStatus XmlNode::SetAttributeValue(const char16_t* name, const CvVariant* value)
@@ -276,18 +238,19 @@ CvStatus XmlNode::SetAttributeValue(const char16_t* name, const CvVariant* value
     return guarded([&] {
         if (!value)
             throw Exception(QStringLiteral("属性值为空指针"), CV_E_POINTER);
-        pugi::xml_node target = element();
-        const NameCache::Name& key = nextAttributeName(name);
-        if (keepsInRecord(key)) {
-            setRecordValue(key, *value);
-            return CV_OK;
-        }
-        leaveRecord(target);
-        std::string& text = m_document.buffers().value;
-        text.clear();
-        appendVariantText(text, *value);
-        if (!attributeFor(target, key).set_value(text.c_str(), text.size()))
-            throw std::bad_alloc();
+        assign(
+            name,
+            [&](RecordAttributes& records, std::u16string_view start) {
+                if (value->vt == CV_VT_BSTR) {
+                    records.append(m_record, start, value->bstr);
+                    return;
+                }
+                std::string& text = m_document.buffers().value;
+                text.clear();
+                appendVariantText(text, *value); // digits and signs alone
+                records.appendPlain(m_record, start, text);
+            },
+            [&](std::string& text) { appendVariantText(text, *value); });
         return CV_OK;
     });
 }

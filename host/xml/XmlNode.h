@@ -66,27 +66,20 @@ private:
     const NameCache::Name& attributeName(const char16_t* name);
     const NameCache::Name& nextAttributeName(const char16_t* name);
     pugi::xml_attribute attributeFor(pugi::xml_node element, const NameCache::Name& name);
-    bool knowsEveryAttribute(const pugi::xml_node& element);
     bool appended(const NameCache::Name& name) const;
     void noteName(const NameCache::Name& name);
-    void noteAppended(const NameCache::Name& name, pugi::xml_attribute attribute);
     bool keepsInRecord(const NameCache::Name& name) const;
-    void leaveRecord(const pugi::xml_node& element);
-    void setRecordValue(const NameCache::Name& name, const corvelian::CvVariant& value);
+    void leaveRecord();
+    template <class ToRecord, class ToText>
+    void assign(const char16_t* name, ToRecord&& toRecord, ToText&& toText);
 
     XmlDocument& m_document;
     pugi::xml_node m_element;
     std::uint64_t m_generation;
     std::string m_lastError;
-    // The element's attributes kept as text, until it is left for the tree.
+    // The element's attributes kept as text, until it is left for the tree,
+    // and the names set there by their ids (a name set again leaves it).
     RecordAttributes::Handle m_record;
-    // While m_ownsAttributes, every attribute of the element was appended
-    // through this node, the last one being m_lastAppended, and the names
-    // appended are kept by their ids: a record's attributes are then set
-    // without searching the element's attributes for each name.
-    bool m_ownsAttributes;
-    std::uint64_t m_otherAppendsSeen; // the document's otherAppends() when last checked
-    pugi::xml_attribute m_lastAppended;
     std::uint64_t m_appendedIds = 0;             // ids below 64, one bit each
     std::vector<std::uint32_t> m_appendedMore;   // the others
     const NameCache::Name* m_lastName = nullptr; // the name last set, to predict the next
