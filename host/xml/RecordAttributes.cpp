@@ -13,16 +13,6 @@ namespace cv::host {
 
 namespace {
 
-bool isHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool isLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 char16_t* copy(std::u16string_view text, char16_t* out)
 {
     std::memcpy(out, text.data(), text.size() * sizeof(char16_t));

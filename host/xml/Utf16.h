@@ -13,6 +13,15 @@
 
 namespace cv::host {
 
+constexpr bool isHighSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 // Appends a NUL-terminated UTF-16 string (null is empty) as UTF-8.
 void appendUtf8(std::string& out, const char16_t* text);
 void appendUtf8(std::string& out, std::u16string_view text);
