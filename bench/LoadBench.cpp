@@ -5,10 +5,8 @@
 // The table: see LoadBenchTable.h.
 #include "LoadBenchTable.h"
 #include "StepTimes.h"
-#include "data/TCoreDM.h"
 #include "platform/abi/Exception.h"
 #include "platform/memtable/MemTable.h"
-#include "shell/TCvApplication.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,6 +30,12 @@ Stmt prepare(sqlite3* db, const char* sql)
     if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
         throw cv::Exception(QString::fromUtf8(sqlite3_errmsg(db)), 1);
     return Stmt(s);
+}
+
+QString sqliteConnection(const LoadTable& file)
+{
+    return QStringLiteral("Provider=SQLite;Data Source=") +
+           QString::fromStdString(file.path().string());
 }
 
 // Reads every column of every row into locals, as the limit does.
@@ -88,15 +92,10 @@ void openSQLToTable(benchmark::State& state, bool fresh)
 {
     const auto rows = state.range(0);
     const LoadTable file{int(rows)};
-    cv::shell::TCvApplication::createInstance(); // no host: nothing is logged
-    cv::data::CoreDMStage(cv::shell::StageStart);
-    cv::data::TCoreDM& dm = *cv::data::CoreDM();
-    dm.ADOConnection1().setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") +
-                                            QString::fromStdString(file.path().string()));
-    const QString select = QString::fromStdString(LoadTableSelect());
+    ModuleConnection module(sqliteConnection(file));
     auto table = std::make_unique<cv::MemTable>();
     if (!fresh)
-        dm.OpenSQLToTable(*table, select); // the list as it stands before its reloads
+        module.load(*table); // the list as it stands before its reloads
     std::size_t tableBytes = 0;
     std::size_t peakGrowth = 0;
     for (auto _ : state) {
@@ -110,7 +109,7 @@ void openSQLToTable(benchmark::State& state, bool fresh)
         state.ResumeTiming();
         {
             const CpuSplit split(state);
-            dm.OpenSQLToTable(*table, select);
+            module.load(*table);
         }
         state.PauseTiming();
         if (table->recordCount() != rows)
@@ -119,9 +118,6 @@ void openSQLToTable(benchmark::State& state, bool fresh)
         peakGrowth = std::max(peakGrowth, ProcStatusBytes("VmHWM:") - rssBefore);
         state.ResumeTiming();
     }
-    table.reset();
-    cv::data::CoreDMStage(cv::shell::StageStop);
-    cv::shell::TCvApplication::destroyInstance();
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["bytes_per_row"] = double(tableBytes) / double(rows);
     state.counters["peak_rss_growth_per_row"] = double(peakGrowth) / double(rows);
@@ -144,26 +140,18 @@ void BM_LoadPair(benchmark::State& state)
     const auto rows = state.range(0);
     const LoadTable file{int(rows)};
     SqliteDb db = file.open();
-    cv::shell::TCvApplication::createInstance();
-    cv::data::CoreDMStage(cv::shell::StageStart);
-    cv::data::TCoreDM& dm = *cv::data::CoreDM();
-    dm.ADOConnection1().setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") +
-                                            QString::fromStdString(file.path().string()));
-    const QString select = QString::fromStdString(LoadTableSelect());
+    ModuleConnection module(sqliteConnection(file));
     cv::MemTable table;
     readAllRows(db.get());
-    dm.OpenSQLToTable(table, select);
+    module.load(table);
     runInTurns(
         state, "load", [&](StepTimes& limit) { limit.add([&] { readAllRows(db.get()); }); },
         [&](StepTimes& load) {
             table.close();
-            load.add([&] { dm.OpenSQLToTable(table, select); });
+            load.add([&] { module.load(table); });
             if (table.recordCount() != rows)
                 state.SkipWithError("row count mismatch");
         });
-    table.close();
-    cv::data::CoreDMStage(cv::shell::StageStop);
-    cv::shell::TCvApplication::destroyInstance();
 }
 
 } // namespace

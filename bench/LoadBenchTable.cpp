@@ -1,6 +1,9 @@
 #include "LoadBenchTable.h"
 
+#include "data/TCoreDM.h"
 #include "platform/abi/Exception.h"
+#include "platform/memtable/MemTable.h"
+#include "shell/TCvApplication.h"
 
 #include <unistd.h>
 
@@ -192,6 +195,26 @@ void CpuSplit::add(const char* name, double value)
     benchmark::Counter& counter = m_state.counters[name];
     counter.value += value;
     counter.flags = benchmark::Counter::kAvgIterations;
+}
+
+ModuleConnection::ModuleConnection(const QString& connectionString)
+{
+    cv::shell::TCvApplication::createInstance();
+    cv::data::CoreDMStage(cv::shell::StageStart);
+    cv::data::CoreDM()->ADOConnection1().setConnectionString(connectionString);
+    cv::MemTable table;
+    cv::data::CoreDM()->OpenSQLToTable(table, QStringLiteral("SELECT count(*) FROM t"));
+}
+
+ModuleConnection::~ModuleConnection()
+{
+    cv::data::CoreDMStage(cv::shell::StageStop);
+    cv::shell::TCvApplication::destroyInstance();
+}
+
+void ModuleConnection::load(cv::MemTable& table)
+{
+    cv::data::CoreDM()->OpenSQLToTable(table, m_select);
 }
 
 } // namespace cv::bench

@@ -4,6 +4,8 @@
 // that both load the same rows with the same query.
 #pragma once
 
+#include <QString>
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -12,6 +14,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+namespace cv {
+class MemTable;
+}
 
 namespace cv::bench {
 
@@ -41,6 +47,22 @@ private:
 
 // SELECT of every column, in declaration order.
 const std::string& LoadTableSelect();
+
+// The core data module on its own (no host: nothing is logged), connected
+// with `connectionString`; the connection is opened here, before anything is
+// timed. load() runs LoadTableSelect through OpenSQLToTable.
+class ModuleConnection {
+public:
+    explicit ModuleConnection(const QString& connectionString);
+    ~ModuleConnection();
+    ModuleConnection(const ModuleConnection&) = delete;
+    ModuleConnection& operator=(const ModuleConnection&) = delete;
+
+    void load(cv::MemTable& table);
+
+private:
+    QString m_select = QString::fromStdString(LoadTableSelect());
+};
 
 // Current VmRSS / VmHWM of this process ("VmRSS:", "VmHWM:") in bytes.
 std::size_t ProcStatusBytes(const char* key);

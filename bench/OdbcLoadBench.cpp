@@ -8,9 +8,7 @@
 // The table: see LoadBenchTable.h.
 #include "LoadBenchTable.h"
 #include "StepTimes.h"
-#include "data/TCoreDM.h"
 #include "platform/memtable/MemTable.h"
-#include "shell/TCvApplication.h"
 
 #include <benchmark/benchmark.h>
 #include <sql.h>
@@ -190,32 +188,11 @@ private:
 
 // The core data module connected through an ADO connection string for the
 // SQLite ODBC driver to the table's file.
-class ModuleConnection {
-public:
-    explicit ModuleConnection(const LoadTable& file)
-    {
-        cv::shell::TCvApplication::createInstance(); // no host: nothing is logged
-        cv::data::CoreDMStage(cv::shell::StageStart);
-        cv::data::CoreDM()->ADOConnection1().setConnectionString(
-            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DRIVER={%1};Database=%2;\"")
-                .arg(QLatin1String(kSqliteOdbcDriver),
-                     QString::fromStdString(file.path().string())));
-        cv::MemTable table;
-        cv::data::CoreDM()->OpenSQLToTable(table, QStringLiteral("SELECT count(*) FROM t"));
-    }
-    ~ModuleConnection()
-    {
-        cv::data::CoreDMStage(cv::shell::StageStop);
-        cv::shell::TCvApplication::destroyInstance();
-    }
-    ModuleConnection(const ModuleConnection&) = delete;
-    ModuleConnection& operator=(const ModuleConnection&) = delete;
-
-    void load(cv::MemTable& table) { cv::data::CoreDM()->OpenSQLToTable(table, m_select); }
-
-private:
-    QString m_select = QString::fromStdString(LoadTableSelect());
-};
+QString odbcConnection(const LoadTable& file)
+{
+    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DRIVER={%1};Database=%2;\"")
+        .arg(QLatin1String(kSqliteOdbcDriver), QString::fromStdString(file.path().string()));
+}
 
 void BM_OdbcLoadLimit(benchmark::State& state)
 {
@@ -247,7 +224,7 @@ void BM_OpenSQLToTableOdbc(benchmark::State& state)
         return;
     const auto rows = state.range(0);
     const LoadTable file{int(rows)};
-    ModuleConnection module(file);
+    ModuleConnection module(odbcConnection(file));
     cv::MemTable table;
     std::size_t tableBytes = 0;
     std::size_t peakGrowth = 0;
@@ -286,7 +263,7 @@ void BM_OdbcLoadPair(benchmark::State& state)
     const auto rows = state.range(0);
     const LoadTable file{int(rows)};
     BareConnection bare(file);
-    ModuleConnection module(file);
+    ModuleConnection module(odbcConnection(file));
     cv::MemTable table;
     bool whole = bare.connected();
     runInTurns(
