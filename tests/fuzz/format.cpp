@@ -10,10 +10,10 @@ using cv::text::FormatArg;
 namespace {
 
 // An argument from "<kind letter><value>".
-FormatArg argument(const QString& spec)
+FormatArg argument(const QString& directive)
 {
-    const QChar kind = spec.isEmpty() ? QChar(u's') : spec.front();
-    const QString value = spec.mid(1);
+    const QChar kind = directive.isEmpty() ? QChar(u's') : directive.front();
+    const QString value = directive.mid(1);
     switch (kind.unicode()) {
     case u'i':
         return FormatArg::integer(value.toInt());

@@ -103,7 +103,7 @@ void WriteDrug(MemTable& table, const DrugChoice& drug)
     editCurrentRow(table);
     table.setValue(QStringLiteral("BBY01"), drug.id);
     table.setValue(QStringLiteral("BBY05"), drug.name);
-    table.setValue(QStringLiteral("BBY06"), drug.specification);
+    table.setValue(QStringLiteral("BBY06"), drug.strength);
     table.setValue(QStringLiteral("VDZ19"), drug.unit);
 }
 

@@ -52,7 +52,7 @@ void CopyDoseToApprovedQuantity(MemTable& table);
 struct DrugChoice {
     int id = 0;
     QString name;
-    QString specification;
+    QString strength;
     QString unit;
 };
 

@@ -56,7 +56,7 @@ enum class Editor { Text, Button, Check, Status, Scope, Patient };
 
 // A column of the grid: component name, caption, field, editor, whether it
 // starts editable, and a typical value that sizes it.
-struct ColumnSpec {
+struct ColumnLayout {
     const char* name;
     const char16_t* caption;
     const char* field;
@@ -65,7 +65,7 @@ struct ColumnSpec {
     const char16_t* sample;
 };
 
-constexpr ColumnSpec kColumns[] = {
+constexpr ColumnLayout kColumns[] = {
     {"cxGrid1DBTableView1Column16", u"选择审批", "VDZ17", Editor::Check, true, u""},
     {"cxGrid1DBTableView1Column17", u"状态", "VDZ17", Editor::Status, false, u"已审批"},
     {"cxGrid1DBTableView1Column1", u"业务范围", "ACF01", Editor::Scope, false, u"住院"},
@@ -200,10 +200,10 @@ void Tfrm_DoctorMedicationApply::BuildGrid(QVBoxLayout* layout)
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
 
     const QFontMetrics metrics(m_grid->font());
-    for (const ColumnSpec& spec : kColumns) {
-        const QString caption = QString::fromUtf16(spec.caption);
-        GridColumn* column = m_grid->addColumn(latin(spec.name), caption, latin(spec.field));
-        switch (spec.editor) {
+    for (const ColumnLayout& entry : kColumns) {
+        const QString caption = QString::fromUtf16(entry.caption);
+        GridColumn* column = m_grid->addColumn(latin(entry.name), caption, latin(entry.field));
+        switch (entry.editor) {
         case Editor::Text:
             break;
         case Editor::Button:
@@ -228,10 +228,10 @@ void Tfrm_DoctorMedicationApply::BuildGrid(QVBoxLayout* layout)
                                .showHeader = true});
             break;
         }
-        column->setEditing(spec.editable);
+        column->setEditing(entry.editable);
         const int text = std::max(metrics.horizontalAdvance(caption),
-                                  metrics.horizontalAdvance(QString::fromUtf16(spec.sample)));
-        column->setWidth(text + (spec.editor == Editor::Button ? 48 : 24));
+                                  metrics.horizontalAdvance(QString::fromUtf16(entry.sample)));
+        column->setWidth(text + (entry.editor == Editor::Button ? 48 : 24));
     }
     m_grid->setTable(m_applications);
     layout->addWidget(m_grid, 1);

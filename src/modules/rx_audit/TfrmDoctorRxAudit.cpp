@@ -88,7 +88,7 @@ void applySharedStyles(DataGrid& grid)
 
 // Each column: component name, caption, field, width (-1: the default),
 // and whether the user may change it.
-struct ColumnSpec {
+struct ColumnLayout {
     const char* name;
     const char* caption;
     const char* field;
@@ -96,13 +96,13 @@ struct ColumnSpec {
     bool editing;
 };
 
-GridColumn* addColumn(DataGrid& grid, const ColumnSpec& spec)
+GridColumn* addColumn(DataGrid& grid, const ColumnLayout& entry)
 {
     GridColumn* column =
-        grid.addColumn(QString::fromLatin1(spec.name), QString::fromUtf8(spec.caption),
-                       QString::fromLatin1(spec.field));
-    column->setWidth(spec.width);
-    column->setEditing(spec.editing);
+        grid.addColumn(QString::fromLatin1(entry.name), QString::fromUtf8(entry.caption),
+                       QString::fromLatin1(entry.field));
+    column->setWidth(entry.width);
+    column->setEditing(entry.editing);
     return column;
 }
 
@@ -336,7 +336,7 @@ void TfrmDoctorRxAudit::BuildListGrid()
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     applySharedStyles(*grid);
 
-    const ColumnSpec specs[] = {
+    const ColumnLayout columns[] = {
         {"Grid1DBTableView1FCheck", "选择", "FCheck", 60, true},
         {"Grid1DBTableView1VFK12", "状态", "VFK12", 54, false},
         {"Grid1DBTableView1ACF01", "范围", "ACF01", 51, false},
@@ -349,8 +349,8 @@ void TfrmDoctorRxAudit::BuildListGrid()
         {"Grid1DBTableView1BCE01A", "医生ID", "BCE01A", 66, true},
         {"Grid1DBTableView1BCE03A", "医生姓名", "BCE03A", 100, false},
     };
-    for (const ColumnSpec& spec : specs) {
-        GridColumn* column = addColumn(*grid, spec);
+    for (const ColumnLayout& entry : columns) {
+        GridColumn* column = addColumn(*grid, entry);
         column->setHeaderAlignment(kWrappedHeader);
     }
     GridColumn* check = grid->column(QStringLiteral("Grid1DBTableView1FCheck"));
@@ -383,7 +383,7 @@ QTabWidget* TfrmDoctorRxAudit::BuildDetailTabs()
     cxGrid2DBTableView1 = new DataGrid;
     cxGrid2DBTableView1->setObjectName(QStringLiteral("cxGrid2DBTableView1"));
     cxGrid2DBTableView1->setAccessibleName(QStringLiteral("处方明细"));
-    const ColumnSpec lines[] = {
+    const ColumnLayout lines[] = {
         {"cxGrid2DBTableView1VAF59", "组", "VAF59", 39, false},
         {"cxGrid2DBTableView1ROWNR", "序号", "ROWNR", 37, false},
         {"cxGrid2DBTableView1VAF22", "医嘱内容", "VAF22", 188, false},
@@ -400,8 +400,8 @@ QTabWidget* TfrmDoctorRxAudit::BuildDetailTabs()
         {"cxGrid2DBTableView1VAJ38", "金额", "VAJ38", 72, false},
         {"cxGrid2DBTableView1VAF55", "备注", "VAF55", 105, false},
     };
-    for (const ColumnSpec& spec : lines)
-        addColumn(*cxGrid2DBTableView1, spec);
+    for (const ColumnLayout& entry : lines)
+        addColumn(*cxGrid2DBTableView1, entry);
     cxGrid2DBTableView1->column(QStringLiteral("cxGrid2DBTableView1VAF59"))->setCellMerging(true);
     cxGrid2DBTableView1->column(QStringLiteral("cxGrid2DBTableView1VAF58"))->setImageCombo({});
     cxGrid2DBTableView1->setTable(m_kbm_G1);

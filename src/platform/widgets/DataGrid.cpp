@@ -51,7 +51,7 @@ void DataGrid::setTable(MemTable& table)
 {
     MemTableModel* old = m_model;
     m_model = new MemTableModel(table, this);
-    m_model->setColumns(specs());
+    m_model->setColumns(modelColumns());
     setModel(m_model);
     delete old;
     connectModel();
@@ -86,7 +86,7 @@ GridColumn* DataGrid::addColumn(const QString& name, const QString& caption, con
     });
     installDelegate(*c);
     if (m_model) {
-        m_model->setColumns(specs());
+        m_model->setColumns(modelColumns());
         for (const GridColumn* each : m_columns)
             applyLayout(*each);
     }
@@ -116,7 +116,7 @@ GridColumn* DataGrid::columnByCaption(const QString& caption) const
     return nullptr;
 }
 
-ModelColumn DataGrid::specOf(const GridColumn& column) const
+ModelColumn DataGrid::modelColumnOf(const GridColumn& column) const
 {
     ModelColumn definition = column.modelColumn();
     if (const HeaderGlyph* glyph = m_glyphs.value(column.index())) {
@@ -128,11 +128,11 @@ ModelColumn DataGrid::specOf(const GridColumn& column) const
     return definition;
 }
 
-std::vector<ModelColumn> DataGrid::specs() const
+std::vector<ModelColumn> DataGrid::modelColumns() const
 {
     std::vector<ModelColumn> out;
     for (const GridColumn* c : m_columns)
-        out.push_back(specOf(*c));
+        out.push_back(modelColumnOf(*c));
     return out;
 }
 
@@ -140,7 +140,7 @@ void DataGrid::applyColumn(GridColumn& column)
 {
     if (!m_model)
         return;
-    m_model->setColumn(column.index(), specOf(column));
+    m_model->setColumn(column.index(), modelColumnOf(column));
     applyLayout(column);
     updateSpans();
 }

@@ -89,8 +89,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ModelColumn specOf(const GridColumn& column) const;
-    std::vector<ModelColumn> specs() const;
+    ModelColumn modelColumnOf(const GridColumn& column) const;
+    std::vector<ModelColumn> modelColumns() const;
     void applyColumn(GridColumn& column);
     void applyLayout(const GridColumn& column);
     void installDelegate(GridColumn& column);

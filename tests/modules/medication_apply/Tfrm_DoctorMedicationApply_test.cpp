@@ -510,7 +510,7 @@ TEST_F(MedicationApplyTest, TheDrugSearchFindsByPartOfTheNameOrPinyinFromTheCell
         bool button;
         int drug;
         const char* name;
-        const char* specification;
+        const char* strength;
         const char* unit;
     };
     const Case cases[] = {
@@ -533,7 +533,7 @@ TEST_F(MedicationApplyTest, TheDrugSearchFindsByPartOfTheNameOrPinyinFromTheCell
         EXPECT_EQ(searches, QStringList{QString::fromUtf8(c.typed).trimmed()});
         EXPECT_EQ(value(QStringLiteral("BBY01")), QVariant(c.drug));
         EXPECT_EQ(value(QStringLiteral("BBY05")), QVariant(QString::fromUtf8(c.name)));
-        EXPECT_EQ(value(QStringLiteral("BBY06")), QVariant(QString::fromUtf8(c.specification)));
+        EXPECT_EQ(value(QStringLiteral("BBY06")), QVariant(QString::fromUtf8(c.strength)));
         EXPECT_EQ(value(QStringLiteral("VDZ19")), QVariant(QString::fromUtf8(c.unit)));
         EXPECT_EQ(grid()->editorText(), QString::fromUtf8(c.name));
         grid()->post();
