@@ -126,8 +126,10 @@ void search(ModuleInProcess& module, const QString& text,
         typing(dialog);
         return int(QDialog::Rejected);
     };
-    services::DataPicker().Execute(nullptr, kDrugSearch, text, 1, QString(), {}, {}, QVariant(),
-                                   QString());
+    services::SearchRequest request;
+    request.script = kDrugSearch;
+    request.searchText = text;
+    services::DataPicker().Execute(request);
     context->searchChooser = nullptr;
 }
 

@@ -17,10 +17,13 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # The tests get a temporary folder of their own; whatever they leave in it fails the run.
 tests_tmp="$(mktemp -d)"
-trap 'rm -rf "$tests_tmp"' EXIT
+trap 'cv_stop_display; rm -rf "$tests_tmp"' EXIT
 mkdir -m 0700 "$tests_tmp/runtime"
 export TMPDIR="$tests_tmp/tmp" XDG_RUNTIME_DIR="$tests_tmp/runtime"
 mkdir "$TMPDIR"
+
+# The window tests of the forms run a second time on a real display.
+cv_start_display
 
 cd "$build"
 ctest -j 2 --output-on-failure --timeout 300

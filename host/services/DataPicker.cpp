@@ -3,6 +3,8 @@
 #include "BoundQuery.h"
 #include "SearchDialog.h"
 
+#include "host/ModalWindow.h"
+
 #include "platform/abi/Boundary.h"
 
 #include <QApplication>
@@ -97,14 +99,16 @@ bool DataPicker::runSearch(CvHandle owner, int script, const QString& text)
         };
         return runBoundQuery(*db, body, bind, maxRows);
     };
-    SearchDialog dialog(definition, runner, QWidget::find(WId(owner)));
-    dialog.setSearchText(text);
-    if (!dialog.errorText().isEmpty())
-        throw Exception(dialog.errorText());
-    if (choose(dialog) != QDialog::Accepted || dialog.currentRow() < 0)
+    ModalWindow<SearchDialog> dialog(definition, runner, QWidget::find(WId(owner)));
+    dialog->setSearchText(text);
+    if (!dialog->errorText().isEmpty())
+        throw Exception(dialog->errorText());
+    // The owner is the module's window: it may go while the search is open.
+    if (dialog.exec([this](SearchDialog& shown) { return choose(shown); }) != QDialog::Accepted ||
+        dialog->currentRow() < 0)
         return false;
     m_record = ComPtr<PickedRecord>(
-        new PickedRecord(dialog.columns(), dialog.currentValues(), m_context->faults));
+        new PickedRecord(dialog->columns(), dialog->currentValues(), m_context->faults));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "ReportTemplate.h"
 
 #include "host/HostDatabase.h"
+#include "host/ModalWindow.h"
 
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
@@ -108,7 +109,7 @@ bool PrintProgram::printDocument(QTextDocument& document, bool askPrinter)
         if (!m_context->printerSetup(printer))
             return false;
     } else if (askPrinter && hasGui()) {
-        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        ModalWindow<QPrintDialog> dialog(&printer, QApplication::activeWindow());
         if (dialog.exec() != QDialog::Accepted)
             return false;
     }
@@ -157,11 +158,11 @@ bool PrintProgram::preview(int formatId)
     const std::unique_ptr<QTextDocument> document = makeDocument(render(format.templateText));
     if (!m_context->previewRunner && !hasGui())
         throw Exception(QStringLiteral("没有图形界面，无法显示打印预览."));
-    ReportPreviewDialog dialog(
+    ModalWindow<ReportPreviewDialog> dialog(
         document.get(), format.name, m_printEnabled,
         [this, &document] { return printDocument(*document, true); }, QApplication::activeWindow());
     if (m_context->previewRunner)
-        m_context->previewRunner(dialog);
+        dialog.exec(m_context->previewRunner);
     else
         dialog.exec();
     return true;
@@ -172,11 +173,11 @@ void PrintProgram::design(int formatId)
     const ReportFormat format = formatOfReport(formatId);
     if (!m_context->designRunner && !hasGui())
         throw Exception(QStringLiteral("没有图形界面，无法显示报表设计."));
-    ReportDesignDialog dialog(
+    ModalWindow<ReportDesignDialog> dialog(
         format, [this](const QString& text) { return render(text); }, QApplication::activeWindow());
-    const int answer = m_context->designRunner ? m_context->designRunner(dialog) : dialog.exec();
-    if (answer == QDialog::Accepted && dialog.templateText() != format.templateText)
-        ReportFormat::saveTemplate(*m_context->database, formatId, dialog.templateText());
+    const int answer = m_context->designRunner ? dialog.exec(m_context->designRunner) : dialog.exec();
+    if (answer == QDialog::Accepted && dialog->templateText() != format.templateText)
+        ReportFormat::saveTemplate(*m_context->database, formatId, dialog->templateText());
 }
 
 CvStatus CV_CALL PrintProgram::GetErrorText(CvBStr* text)

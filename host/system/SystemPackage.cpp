@@ -1,6 +1,7 @@
 #include "SystemPackage.h"
 
 #include "host/HostDatabase.h"
+#include "host/ModalWindow.h"
 
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
@@ -120,11 +121,12 @@ bool SystemPackage::askUser(const Script& script, std::vector<ScriptParameter>& 
 {
     if (!m_dialogRunner && !qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw Exception(QStringLiteral("没有图形界面，无法显示脚本参数对话框."));
-    ScriptParameterDialog dialog(script.name, parameters, QApplication::activeWindow());
-    const int answer = m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
+    ModalWindow<ScriptParameterDialog> dialog(script.name, parameters,
+                                              QApplication::activeWindow());
+    const int answer = m_dialogRunner ? dialog.exec(m_dialogRunner) : dialog.exec();
     if (answer != QDialog::Accepted)
         return false;
-    parameters = dialog.parameters();
+    parameters = dialog->parameters();
     return true;
 }
 

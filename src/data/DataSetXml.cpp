@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,11 @@ void WriteRecordNodes(MemTable& table, ICVXMLDocument* document, TCVXMLNode* par
     if (!parent || !document)
         throw Exception(QStringLiteral("创建XML数据集节点失败."));
     const int limit = options.limit;
+    // A whole-table write leaves the cursor where it was: the bound grids
+    // need not follow it row by row (nor hand in an editor on the way).
+    std::optional<DisplayFreeze> freeze;
+    if (limit == 0)
+        freeze.emplace(table);
     const CursorRestore restore(table, limit == 0);
     if (limit == 0)
         table.first();

@@ -55,14 +55,6 @@ QString statementOf(const text::NameValueList& lines)
     return decodeStatement(lines.value(QStringLiteral("$SQL")));
 }
 
-TCoreDM& coreDM()
-{
-    TCoreDM* dm = CoreDM();
-    if (!dm)
-        throw Exception(QStringLiteral("数据模块尚未创建."));
-    return *dm;
-}
-
 bool isMissing(const Report_Query::DataSet& dataSet)
 {
     return std::visit([](auto* p) { return p == nullptr; }, dataSet);
@@ -78,7 +70,7 @@ void loadIntoTable(MemTable& table, const QString& answer)
 {
     // The script query keeps the query layer's own time-out: scripts may run
     // longer than the connection's statements are allowed to.
-    db::Query query(&coreDM().ADOConnection1(), true);
+    db::Query query(&RequireCoreDM().ADOConnection1(), true);
     Report_Query::PrepareScriptQuery(query, answer);
     CopyResult(query, table, false, false);
 }

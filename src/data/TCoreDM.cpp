@@ -164,6 +164,14 @@ TCoreDM* CoreDM()
     return g_coreDM.get();
 }
 
+TCoreDM& RequireCoreDM()
+{
+    TCoreDM* dm = CoreDM();
+    if (!dm)
+        throw Exception(QStringLiteral("数据模块尚未创建."));
+    return *dm;
+}
+
 // --- TCoreDM ------------------------------------------------------------------------
 
 TCoreDM::TCoreDM()
@@ -347,7 +355,7 @@ void ExecDataSet(db::Query& query, const ExecOptions& options)
     } catch (...) {
         if (options.rollbackOnError) {
             writeLogQuietly(options.level, QStringLiteral("回滚事物"),
-                     BuildDebugScript(query) + QStringLiteral("\r\n备注:") + options.remark);
+                            BuildDebugScript(query) + QStringLiteral("\r\n备注:") + options.remark);
             if (dm)
                 dm->RollbackTransaction();
         }

@@ -89,6 +89,8 @@ private:
 
 // The data module while the module is bound to the host (null otherwise).
 TCoreDM* CoreDM();
+// The data module; raises "数据模块尚未创建." outside the module's lifetime.
+TCoreDM& RequireCoreDM();
 
 // The single place where the module executes or opens a query.
 void ExecDataSet(db::Query& query, const ExecOptions& options = {});

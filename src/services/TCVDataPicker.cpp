@@ -12,6 +12,7 @@
 #include "platform/abi/Variant.h"
 #include "platform/text/FormatSettings.h"
 
+#include <QPointer>
 #include <QWidget>
 
 using namespace corvelian;
@@ -46,6 +47,8 @@ QColor focusedBorderColor()
 
 // The search style of a control's editor while the search window is open;
 // the editor returns to its defaults afterwards, also when showing fails.
+// The editor may be gone by then: on a desktop the modal search window takes
+// the focus, and a cell editor that loses it closes and is deleted.
 class SearchStyle {
 public:
     explicit SearchStyle(const QObject* control) : m_style(ui::TCVEditStyle::Of(control))
@@ -65,7 +68,7 @@ public:
     SearchStyle& operator=(const SearchStyle&) = delete;
 
 private:
-    ui::TCVEditStyle* m_style;
+    QPointer<ui::TCVEditStyle> m_style;
 };
 
 CvHandle ownerWindow(QObject* control)
@@ -147,23 +150,22 @@ void TCVDataPicker::FillValues(bool first, const Values& values)
     }
 }
 
-bool TCVDataPicker::Execute(QObject* control, int script, const QString& searchText, int options,
-                            const QString& keyText, const Values& firstValues,
-                            const Values& secondValues, const QVariant& initialValue,
-                            const QString& text)
+bool TCVDataPicker::Execute(const SearchRequest& request)
 {
     Reset();
-    const SearchStyle style(control);
-    const CvHandle owner = ownerWindow(control);
-    FillValues(true, firstValues);
-    FillValues(false, secondValues);
-    if (options == 2)
-        SetSetting(6, text::variantToText(initialValue));
-    SetSetting(8, keyText);
-    SetSetting(4, text);
+    const SearchStyle style(request.control);
+    const CvHandle owner = ownerWindow(request.control);
+    FillValues(true, request.firstValues);
+    FillValues(false, request.secondValues);
+    if (request.options == 2)
+        SetSetting(6, text::variantToText(request.initialValue));
+    SetSetting(8, request.keyText);
+    SetSetting(4, request.text);
     CvWordBool picked = 0;
     ICVDataPicker& service = picker();
-    checkHost(service.Show(owner, script, options, wideArg(searchText), &picked), &service);
+    checkHost(
+        service.Show(owner, request.script, request.options, wideArg(request.searchText), &picked),
+        &service);
     return picked != 0;
 }
 

@@ -17,9 +17,27 @@ class QObject;
 
 namespace cv::services {
 
+// What one showing of the search window asks for, set by name at the call.
+struct SearchRequest {
+    using Values = std::vector<text::FormatArg>;
+
+    // The editor the search is for: a control publishing a TCVEditStyle as
+    // "Style" shows the search style meanwhile; its top-level window owns
+    // the search window (none for objects that are not widgets).
+    QObject* control = nullptr;
+    int script = 0; // the host's search definition
+    QString searchText;
+    int options = 1;
+    QString keyText; // setting 8
+    Values firstValues;
+    Values secondValues;
+    QVariant initialValue; // setting 6, with options 2
+    QString text;          // setting 4
+};
+
 class TCVDataPicker {
 public:
-    using Values = std::vector<text::FormatArg>;
+    using Values = SearchRequest::Values;
 
     // ownRequest: ask for the service by interface name with flags 1 (the
     // module's own search window); otherwise take the facade's picker.
@@ -33,13 +51,8 @@ public:
     void EnsurePicker();
     // Empties settings 2, 4 and 8 and both value lists; setting 7 := "1".
     void Reset();
-    // Shows the search window; true when the user picked a record. A control
-    // publishing a TCVEditStyle as "Style" shows the search style meanwhile;
-    // the owner window is the control's top-level window (none for objects
-    // that are not widgets).
-    bool Execute(QObject* control, int script, const QString& searchText, int options,
-                 const QString& keyText, const Values& firstValues, const Values& secondValues,
-                 const QVariant& initialValue, const QString& text);
+    // Shows the search window; true when the user picked a record.
+    bool Execute(const SearchRequest& request);
     // A field of the record picked by the last Execute; raises
     // "字段名[name]不存在." when it has none of that name.
     ComPtr<corvelian::ICVField> PickedField(const QString& fieldName);

@@ -46,14 +46,6 @@ private:
     ImageComboItems& m_items;
 };
 
-data::TCoreDM& coreDM()
-{
-    data::TCoreDM* dm = data::CoreDM();
-    if (!dm)
-        throw Exception(QStringLiteral("数据模块未创建."));
-    return *dm;
-}
-
 } // namespace
 
 bool TPrintPackage::Prepare(bool checkUser)
@@ -127,7 +119,7 @@ int TPrintPackage::FillFormatList(ImageComboItems items, const QString& reportCo
     if (!items.IsImageCombo())
         return defaultId;
     const UpdateScope update(items);
-    std::unique_ptr<db::Query> query = coreDM().NewQuery(false);
+    std::unique_ptr<db::Query> query = data::RequireCoreDM().NewQuery(false);
     const text::FormatArg code = text::FormatArg::ansiString(text::quotedStr(reportCode));
     query->setSql(shell::CvApp().FormatScript(kFormatListScript, std::span(&code, 1)));
     query->open();

@@ -16,6 +16,9 @@
 
 namespace cv::services {
 
+// What a form asks the print program to do with a report.
+enum class PrintKind { Preview = 0, Print = 1, Design = 2 };
+
 class TPrintPackage {
 public:
     TPrintPackage() = default;

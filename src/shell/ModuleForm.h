@@ -23,6 +23,9 @@ public:
     virtual void GetResultText(QString& text) = 0;
     // Dialog forms are always shown modally.
     virtual bool IsDialogForm() const = 0;
+    // Before the host closes the module: true when the form holds no unsaved
+    // work or the user chose to drop it.
+    virtual bool QueryDiscard() = 0;
 };
 
 // A window-system command posted to a form: 3023 brings an open command

@@ -323,6 +323,20 @@ ExecuteResult TCasePackage::OpenCommand(int code, int param, QString& text)
     }
 }
 
+ExecuteResult TCasePackage::QueryClose()
+{
+    const ExecuteResult answer = TCVExtentionAdapter::QueryClose();
+    if (answer != ResultDone)
+        return answer;
+    const std::vector<QPointer<QWidget>> forms = m_openForms; // a box may close one
+    for (const QPointer<QWidget>& form : forms) {
+        auto* moduleForm = dynamic_cast<ModuleForm*>(form.data());
+        if (moduleForm && !moduleForm->QueryDiscard())
+            return ResultFailed;
+    }
+    return ResultDone;
+}
+
 ExecuteResult TCasePackage::ShowForm(QWidget* form, int mode, QString& text)
 {
     auto* moduleForm = dynamic_cast<ModuleForm*>(form);

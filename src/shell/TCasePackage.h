@@ -55,6 +55,9 @@ protected:
     corvelian::ExecuteResult GetFormList(QString& text) override;
     corvelian::ExecuteResult GetOpenFormList(QString& text) override;
     corvelian::ExecuteResult OpenCommand(int code, int param, QString& text) override;
+    // The module may close when no dialog is modal and no open form keeps
+    // unsaved work the user wants to keep.
+    corvelian::ExecuteResult QueryClose() override;
 
     virtual int HandleCommand(int code, int param, QString& text);
     virtual void ExtendFormList(corvelian::ICVXMLDocument* document, corvelian::TCVXMLNode* root);

@@ -103,6 +103,14 @@ private:
     QList<QPushButton*> m_buttons;
 };
 
+// Styles and answers of a box, with the values of the Windows message box.
+namespace msgbox {
+constexpr int YesNo = 4;
+constexpr int IconQuestion = 32;
+constexpr int AnswerYes = 6;
+constexpr int AnswerNo = 7;
+} // namespace msgbox
+
 // The application's title: the host's title while the facade is bound to a
 // host, else the application's display name.
 QString ApplicationTitle();

@@ -65,8 +65,11 @@ TEST_F(HostServicesEndToEnd, ADrugIsFoundByPartOfItsChineseName)
     };
     services::TCVDataPicker& picker = services::DataPicker();
     picker.Reset();
-    ASSERT_TRUE(picker.Execute(nullptr, 16820, QStringLiteral("头孢"), 0, QString(), {}, {},
-                               QVariant(), QString()));
+    services::SearchRequest request;
+    request.script = 16820;
+    request.searchText = QStringLiteral("头孢");
+    request.options = 0;
+    ASSERT_TRUE(picker.Execute(request));
     EXPECT_TRUE(picker.PickedString(QStringLiteral("BBY05")).contains(QStringLiteral("头孢")));
     EXPECT_GT(picker.PickedInteger(QStringLiteral("BBY01")), 0);
 }

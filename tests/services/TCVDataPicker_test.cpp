@@ -25,8 +25,13 @@ protected:
     bool execute(TCVDataPicker& picker, QObject* control = nullptr, int options = 1,
                  const QVariant& initial = {})
     {
-        return picker.Execute(control, 16820, QStringLiteral("阿莫"), options, QString(), {}, {},
-                              initial, QString());
+        services::SearchRequest request;
+        request.control = control;
+        request.script = 16820;
+        request.searchText = QStringLiteral("阿莫");
+        request.options = options;
+        request.initialValue = initial;
+        return picker.Execute(request);
     }
 
     ComPtr<FakeDataPicker> service{new FakeDataPicker};
@@ -67,10 +72,15 @@ TEST_F(TCVDataPickerTest, ExecutePassesScriptOptionsTextListsAndKey)
     TCVDataPicker picker(true);
     service->first->values = {QStringLiteral("stale")};
     const QString typed = QStringLiteral("头孢's");
-    ASSERT_TRUE(picker.Execute(nullptr, 18329, typed, 0x20001, QStringLiteral("BLK04"),
-                               {FormatArg::ansiString(typed), FormatArg::integer(7)},
-                               {FormatArg::ansiString(text::quotedStr(typed + u'%'))}, {},
-                               QStringLiteral("备注")));
+    services::SearchRequest request;
+    request.script = 18329;
+    request.searchText = typed;
+    request.options = 0x20001;
+    request.keyText = QStringLiteral("BLK04");
+    request.firstValues = {FormatArg::ansiString(typed), FormatArg::integer(7)};
+    request.secondValues = {FormatArg::ansiString(text::quotedStr(typed + u'%'))};
+    request.text = QStringLiteral("备注");
+    ASSERT_TRUE(picker.Execute(request));
     ASSERT_EQ(service->shows.size(), 1u);
     const auto& show = service->shows[0];
     EXPECT_EQ(show.owner, 0u);

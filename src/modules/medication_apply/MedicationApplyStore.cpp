@@ -17,14 +17,6 @@ namespace cv::modules::medication {
 
 namespace {
 
-data::TCoreDM& coreDM()
-{
-    data::TCoreDM* dm = data::CoreDM();
-    if (!dm)
-        throw Exception(QStringLiteral("数据模块未创建."));
-    return *dm;
-}
-
 QString scriptWithId(int script, int id)
 {
     return text::format(ui::TCvForm::ScriptByNumber(script), {text::FormatArg::integer(id)});
@@ -38,8 +30,8 @@ void LoadScript(MemTable& table, int script, std::optional<int> employeeId)
     const DisplayFreeze freeze(table);
     const QString statement =
         employeeId ? scriptWithId(script, *employeeId) : ui::TCvForm::ScriptByNumber(script);
-    coreDM().OpenSQLToTable(table, statement,
-                            {.keepReadOnly = false, .rebuild = true, .direct = false});
+    data::RequireCoreDM().OpenSQLToTable(table, statement,
+                                         {.keepReadOnly = false, .rebuild = true, .direct = false});
 }
 
 QString BuildSaveDocument(MemTable& table, data::SaveKey& key)
@@ -60,7 +52,7 @@ QString BuildSaveDocument(MemTable& table, data::SaveKey& key)
 
 void SaveDocument(const QString& xml)
 {
-    std::unique_ptr<db::Query> query = coreDM().NewQuery(true);
+    std::unique_ptr<db::Query> query = data::RequireCoreDM().NewQuery(true);
     query->setSql(QStringLiteral("Exec CVDoctorMedicationApply :XML"));
     query->parameter(u"XML").setValue(xml);
     data::ExecDataSet(*query, {.open = false,
@@ -73,7 +65,7 @@ void SaveDocument(const QString& xml)
 
 void DeleteSavedApplication(int applicationId)
 {
-    data::TCoreDM& dm = coreDM();
+    data::TCoreDM& dm = data::RequireCoreDM();
     dm.RunStatement(&dm.queDataSet1(), scriptWithId(DeleteApplication, applicationId), true);
 }
 

@@ -21,9 +21,9 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -117,31 +117,19 @@ Tfrm_DoctorMedicationApply::Tfrm_DoctorMedicationApply(QWidget* parent) : ui::TC
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    BuildToolbar(layout);
-    BuildGrid(layout);
-    BuildActions();
-    // The grid refers to the tables; it must go before they do, also when
-    // construction fails from here on.
-    try {
-        ConnectHandlers();
-        CompleteConstruction();
-        FormCreate();
-    } catch (...) {
-        delete m_navigator;
-        delete m_grid;
-        throw;
-    }
+    buildToolbar(layout);
+    buildGrid(layout);
+    buildActions();
+    connectHandlers();
+    CompleteConstruction();
+    FormCreate();
 }
 
-Tfrm_DoctorMedicationApply::~Tfrm_DoctorMedicationApply()
-{
-    delete m_navigator;
-    delete m_grid;
-}
+Tfrm_DoctorMedicationApply::~Tfrm_DoctorMedicationApply() = default;
 
 // ---------------------------------------------------------------- layout
 
-void Tfrm_DoctorMedicationApply::BuildToolbar(QVBoxLayout* layout)
+void Tfrm_DoctorMedicationApply::buildToolbar(QVBoxLayout* layout)
 {
     m_bars = new widgets::TdxBarManager(this);
     m_bars->setObjectName(QStringLiteral("dxBarManager1"));
@@ -187,7 +175,7 @@ void Tfrm_DoctorMedicationApply::BuildToolbar(QVBoxLayout* layout)
     layout->addWidget(bar);
 }
 
-void Tfrm_DoctorMedicationApply::BuildGrid(QVBoxLayout* layout)
+void Tfrm_DoctorMedicationApply::buildGrid(QVBoxLayout* layout)
 {
     m_grid = new widgets::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
@@ -241,7 +229,7 @@ void Tfrm_DoctorMedicationApply::BuildGrid(QVBoxLayout* layout)
     layout->addWidget(m_navigator);
 }
 
-void Tfrm_DoctorMedicationApply::BuildActions()
+void Tfrm_DoctorMedicationApply::buildActions()
 {
     auto* list = new QObject(this);
     list->setObjectName(QStringLiteral("ActionList1"));
@@ -252,7 +240,7 @@ void Tfrm_DoctorMedicationApply::BuildActions()
     m_actions = {m_actionApproval, other};
 }
 
-void Tfrm_DoctorMedicationApply::ConnectHandlers()
+void Tfrm_DoctorMedicationApply::connectHandlers()
 {
     using ui::ConnectHandler;
     auto item = [this](const char* name) { return m_bars->action(latin(name)); };
@@ -327,26 +315,10 @@ void Tfrm_DoctorMedicationApply::SetCommandText(const QString& text)
     m_launch = ParseLaunchText(text);
 }
 
-// FormShow runs once for every time the window becomes visible; the
-// re-parenting into the host during the first show does not count twice.
-void Tfrm_DoctorMedicationApply::showEvent(QShowEvent* event)
-{
-    ui::TCForm::showEvent(event);
-    if (event->spontaneous() || m_showHandled)
-        return;
-    m_showHandled = true;
-    ui::RunHandler(this, [this] { FormShow(); });
-}
-
-void Tfrm_DoctorMedicationApply::hideEvent(QHideEvent* event)
-{
-    ui::TCForm::hideEvent(event);
-    if (!event->spontaneous())
-        m_showHandled = false;
-}
-
 void Tfrm_DoctorMedicationApply::FormShow()
 {
+    if (!ConfirmDiscard())
+        return;
     LoadScript(m_patients, PatientList);
     const bool approval = m_launch.mode == Mode::Approval;
     m_actionApproval->setVisible(approval);
@@ -355,10 +327,10 @@ void Tfrm_DoctorMedicationApply::FormShow()
     m_bars->action(QStringLiteral("dxBarButton7"))->setVisible(approval);
     m_grid->column(kCheckColumn)->setVisible(approval);
     m_navigator->setAppendAllowed(!approval);
-    ApplyEditability();
+    applyEditability();
 }
 
-medication::Mode Tfrm_DoctorMedicationApply::ShownMode() const
+medication::Mode Tfrm_DoctorMedicationApply::shownMode() const
 {
     return m_actionApproval->isVisible() ? Mode::Approval : Mode::Application;
 }
@@ -382,15 +354,15 @@ void Tfrm_DoctorMedicationApply::kbmDoctorMedicationApplyAfterScroll()
 {
     m_confirmedDrug =
         m_applications.active() ? m_applications.value(QStringLiteral("BBY05")) : QVariant();
-    ApplyEditability();
+    applyEditability();
 }
 
-void Tfrm_DoctorMedicationApply::ApplyEditability()
+void Tfrm_DoctorMedicationApply::applyEditability()
 {
     const bool approved = RowApproved(m_applications);
     for (int i = 0; i < m_grid->columnCount(); ++i) {
         GridColumn* column = m_grid->column(i);
-        column->setEditing(ColumnEditable(column->caption(), approved, ShownMode()));
+        column->setEditing(ColumnEditable(column->caption(), approved, shownMode()));
     }
 }
 
@@ -408,14 +380,14 @@ void Tfrm_DoctorMedicationApply::cxGrid1DBTableView1Column4PropertiesButtonClick
 {
     const QString text = m_grid->editorText().trimmed();
     m_grid->discardEditor();
-    SearchDrug(text);
+    searchDrug(text);
 }
 
 void Tfrm_DoctorMedicationApply::cxGrid1DBTableView1Column4PropertiesEditValueChanged(
     const QVariant& value)
 {
     if (!value.isNull() && !value.toString().isEmpty())
-        SearchDrug(value.toString().trimmed());
+        searchDrug(value.toString().trimmed());
 }
 
 void Tfrm_DoctorMedicationApply::cxGrid1DBTableView1Column20PropertiesEditValueChanged()
@@ -426,14 +398,20 @@ void Tfrm_DoctorMedicationApply::cxGrid1DBTableView1Column20PropertiesEditValueC
 
 // The search window is modal: whatever the cell editor hands in while it is
 // open must not start a second search.
-void Tfrm_DoctorMedicationApply::SearchDrug(const QString& text)
+void Tfrm_DoctorMedicationApply::searchDrug(const QString& text)
 {
     if (m_searchingDrug)
         return;
     const QScopedValueRollback searching(m_searchingDrug, true);
     services::TCVDataPicker& picker = services::DataPicker();
-    const bool picked =
-        picker.Execute(m_grid, DrugSearch, text, 1, QString(), {}, {}, QVariant(), QString());
+    const QPointer<QObject> form(this);
+    services::SearchRequest request;
+    request.control = m_grid;
+    request.script = DrugSearch;
+    request.searchText = text;
+    const bool picked = picker.Execute(request);
+    if (!form) // closed while the search window was open
+        return;
     if (picked) {
         const DrugChoice drug{picker.PickedInteger(QStringLiteral("BBY01")),
                               picker.PickedString(QStringLiteral("BBY05")),
@@ -451,7 +429,7 @@ void Tfrm_DoctorMedicationApply::SearchDrug(const QString& text)
 void Tfrm_DoctorMedicationApply::btn_SaveClick()
 {
     MemTable& table = m_applications;
-    if (!table.active() || !m_grid->post())
+    if (!table.active() || !PostPendingEdits())
         return;
     const RowMark current = MarkCurrentRow(table);
     std::optional<QString> problem;
@@ -492,6 +470,10 @@ void Tfrm_DoctorMedicationApply::dxBarButton4Click()
     MemTable& table = m_applications;
     if (!table.active() || (table.isEmpty() && table.state() != MemTable::State::Insert))
         return;
+    // A new row in edit is the row to delete; any other row is posted first,
+    // so that the verdict reads what the user sees.
+    if (table.state() != MemTable::State::Insert && !PostPendingEdits())
+        return;
     switch (JudgeDelete(table, ui::CVUserInfo::Empid())) {
     case DeleteVerdict::Refused:
         ui::ShowMsgBox(QStringLiteral("审核状态不允许删除！"), 0);
@@ -508,12 +490,14 @@ void Tfrm_DoctorMedicationApply::dxBarButton4Click()
 
 void Tfrm_DoctorMedicationApply::dxBarButton5Click()
 {
-    LoadApplications(OwnApprovals);
+    if (ConfirmDiscard())
+        LoadApplications(OwnApprovals);
 }
 
 void Tfrm_DoctorMedicationApply::dxBarButton7Click()
 {
-    LoadApplications(PendingApprovals);
+    if (ConfirmDiscard())
+        LoadApplications(PendingApprovals);
 }
 
 void Tfrm_DoctorMedicationApply::Btn_CloseClick()

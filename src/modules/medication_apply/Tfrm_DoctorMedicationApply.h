@@ -54,16 +54,16 @@ public slots:
 protected:
     // The privilege of the command decides whether the window may open.
     void CommandIdChanged() override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    // Reloads the patients and the mode's list, after asking when the list
+    // holds unsaved rows ("no" keeps them and shows them as they are).
+    void FormShow() override;
 
 private:
-    void BuildToolbar(QVBoxLayout* layout);
-    void BuildGrid(QVBoxLayout* layout);
-    void BuildActions();
-    void ConnectHandlers();
+    void buildToolbar(QVBoxLayout* layout);
+    void buildGrid(QVBoxLayout* layout);
+    void buildActions();
+    void connectHandlers();
     void FormCreate();
-    void FormShow();
 
     void kbmDoctorMedicationApplyAfterInsert();
     void kbmDoctorMedicationApplyAfterScroll();
@@ -73,12 +73,12 @@ private:
     void cxGrid1DBTableView1Column20PropertiesEditValueChanged();
 
     void LoadApplications(int script);
-    void SearchDrug(const QString& text);
-    void ApplyEditability();
-    medication::Mode ShownMode() const;
+    void searchDrug(const QString& text);
+    void applyEditability();
+    medication::Mode shownMode() const;
 
-    MemTable m_applications; // kbmDoctorMedicationApply
-    MemTable m_patients;     // kbmfindname
+    MemTable& m_applications = NewTable(); // kbmDoctorMedicationApply
+    MemTable& m_patients = NewTable();     // kbmfindname
     widgets::ImageList m_images16{16, 16};
     widgets::ImageList m_images24{24, 24};
     widgets::TdxBarManager* m_bars = nullptr;
@@ -92,7 +92,6 @@ private:
     data::SaveKey m_saveKey;  // kept for a resend of an unconfirmed save
     QVariant m_confirmedDrug; // BBY05 of the current row before any typing
     bool m_searchingDrug = false;
-    bool m_showHandled = false; // FormShow ran for the current show
 };
 
 } // namespace cv::modules

@@ -65,8 +65,12 @@ services::TCVDataPicker::Values OperationSearchValues(const QString& text)
 bool RunSearch(services::TCVDataPicker& picker, QObject* control, int search, const QString& text,
                const services::TCVDataPicker::Values& secondValues)
 {
-    return picker.Execute(control, search, text.trimmed(), 1, QString(), {}, secondValues,
-                          QVariant(), QString());
+    services::SearchRequest request;
+    request.control = control;
+    request.script = search;
+    request.searchText = text.trimmed();
+    request.secondValues = secondValues;
+    return picker.Execute(request);
 }
 
 void TakePickedStaff(services::TCVDataPicker& picker, MemTable& items)

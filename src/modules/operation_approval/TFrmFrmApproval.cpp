@@ -2,10 +2,9 @@
 
 #include "data/DataSetXml.h"
 
-#include "ApprovalDocument.h"
 #include "ApprovalLayout.h"
-#include "ApprovalLoads.h"
 #include "ApprovalRules.h"
+#include "ApprovalStore.h"
 
 #include "services/TCVDataPicker.h"
 #include "shell/TCvApplication.h"
@@ -26,7 +25,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -74,29 +72,18 @@ TFrmFrmApproval::TFrmFrmApproval(QWidget* parent) : ui::TDForm(parent)
     setObjectName(QStringLiteral("FrmFrmApproval"));
     setWindowTitle(QStringLiteral("审核"));
     resize(767, 538);
-    // The editors, grids and their delegates listen to the tables: they go
-    // first, also when construction fails (a host call refused while the
-    // dialog is built).
-    try {
-        buildLayout();
-        connectHandlers();
-        kbmAdditionalOperation1.events().afterInsert = [this](MemTable&) {
-            kbmAdditionalOperation1AfterInsert();
-        };
-        kbmOperationApply1.events().afterInsert = [this](MemTable&) {
-            kbmOperationApply1AfterInsert();
-        };
-        CompleteConstruction();
-    } catch (...) {
-        delete m_client;
-        throw;
-    }
+    buildLayout();
+    connectHandlers();
+    kbmAdditionalOperation1.events().afterInsert = [this](MemTable&) {
+        kbmAdditionalOperation1AfterInsert();
+    };
+    kbmOperationApply1.events().afterInsert = [this](MemTable&) {
+        kbmOperationApply1AfterInsert();
+    };
+    CompleteConstruction();
 }
 
-TFrmFrmApproval::~TFrmFrmApproval()
-{
-    delete m_client;
-}
+TFrmFrmApproval::~TFrmFrmApproval() = default;
 
 // ---------------------------------------------------------------- layout
 
@@ -217,7 +204,7 @@ void TFrmFrmApproval::connectGrid(widgets::DataGrid* grid)
     ConnectHandler(grid, &widgets::DataGrid::keyPressed, this,
                    [this, grid](int key, Qt::KeyboardModifiers modifiers) {
                        if (key == Qt::Key_Delete && modifiers == Qt::ControlModifier)
-                           DeleteFocusedRow(*grid);
+                           deleteFocusedRow(*grid);
                    });
 }
 
@@ -263,12 +250,6 @@ void TFrmFrmApproval::connectHandlers()
 
 // ---------------------------------------------------------------- events
 
-void TFrmFrmApproval::showEvent(QShowEvent* event)
-{
-    ui::TDForm::showEvent(event);
-    ui::RunHandler(this, [this] { FormShow(); });
-}
-
 // The dialog closes with "确认审核" or "关闭" only, so that no edit is lost
 // to a stray Escape.
 void TFrmFrmApproval::keyPressEvent(QKeyEvent* event)
@@ -290,6 +271,8 @@ void TFrmFrmApproval::FormShow()
 
 void TFrmFrmApproval::dxBarButton7Click()
 {
+    if (!PostPendingEdits())
+        return;
     const QString xml = BuildApprovalXml();
     if (xml.isEmpty())
         return;
@@ -316,11 +299,9 @@ void TFrmFrmApproval::cxGridDBTableView1Column1PropertiesChange(const QVariant& 
 
 void TFrmFrmApproval::cxGridDBTableView1Column2PropertiesButtonClick()
 {
-    QScopedValueRollback searching(m_searching, true);
-    services::TCVDataPicker& picker = services::DataPicker();
-    if (!RunSearch(picker, cxGridDBTableView1, StaffSearch, cxGridDBTableView1->editorText()))
+    if (!searchFrom(*cxGridDBTableView1, StaffSearch, cxGridDBTableView1->editorText()))
         return;
-    TakePickedStaff(picker, kbmAdditionalOperation1);
+    TakePickedStaff(services::DataPicker(), kbmAdditionalOperation1);
     cxGridDBTableView1->refreshEditor();
 }
 
@@ -332,12 +313,10 @@ void TFrmFrmApproval::cxGridDBTableView1Column2PropertiesEditValueChanged(const 
 
 void TFrmFrmApproval::cxGridDBTableView2Column1PropertiesButtonClick()
 {
-    QScopedValueRollback searching(m_searching, true);
-    services::TCVDataPicker& picker = services::DataPicker();
     const QString text = cxGridDBTableView2->editorText().trimmed();
-    if (!RunSearch(picker, cxGridDBTableView2, OperationSearch, text, OperationSearchValues(text)))
+    if (!searchFrom(*cxGridDBTableView2, OperationSearch, text, OperationSearchValues(text)))
         return;
-    TakePickedOperation(picker, kbmOperationApply1);
+    TakePickedOperation(services::DataPicker(), kbmOperationApply1);
     cxGridDBTableView2->refreshEditor();
 }
 
@@ -349,13 +328,13 @@ void TFrmFrmApproval::cxGridDBTableView2Column1PropertiesEditValueChanged(const 
 
 void TFrmFrmApproval::cxGridDBTableView2Column2PropertiesButtonClick()
 {
-    QScopedValueRollback searching(m_searching, true);
-    services::TCVDataPicker& picker = services::DataPicker();
-    if (RunSearch(picker, cxGridDBTableView2, DepartmentSearch, cxGridDBTableView2->editorText())) {
-        TakePickedDepartment(picker, kbmOperationApply1);
+    const QPointer<QObject> dialog(this);
+    if (searchFrom(*cxGridDBTableView2, DepartmentSearch, cxGridDBTableView2->editorText())) {
+        TakePickedDepartment(services::DataPicker(), kbmOperationApply1);
         cxGridDBTableView2->refreshEditor();
     }
-    focusNextChild();
+    if (dialog)
+        focusNextChild();
 }
 
 void TFrmFrmApproval::cxGridDBTableView2Column2PropertiesEditValueChanged(const QVariant& value)
@@ -396,6 +375,28 @@ void TFrmFrmApproval::LoadCategories()
     approval::LoadCategories(kbmitem);
 }
 
+// While the search window is open, what its opening hands in opens no
+// second one. The dialog may be gone when the window closes (the host was
+// released meanwhile): then nothing is picked.
+bool TFrmFrmApproval::searchFrom(widgets::DataGrid& grid, int search, const QString& text,
+                                 const services::TCVDataPicker::Values& secondValues)
+{
+    const QPointer<QObject> dialog(this);
+    m_searching = true;
+    bool picked = false;
+    try {
+        picked = RunSearch(services::DataPicker(), &grid, search, text, secondValues);
+    } catch (...) {
+        if (dialog)
+            m_searching = false;
+        throw;
+    }
+    if (!dialog)
+        return false;
+    m_searching = false;
+    return picked;
+}
+
 // A document the host cannot give ends the confirm with the host's error;
 // a failure while writing it is told here and nothing is sent.
 QString TFrmFrmApproval::BuildApprovalXml()
@@ -415,7 +416,7 @@ QString TFrmFrmApproval::BuildApprovalXml()
     }
 }
 
-void TFrmFrmApproval::DeleteFocusedRow(widgets::DataGrid& grid)
+void TFrmFrmApproval::deleteFocusedRow(widgets::DataGrid& grid)
 {
     MemTable* table = grid.table();
     if (table && table->active() &&

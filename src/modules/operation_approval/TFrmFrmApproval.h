@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/SaveKey.h"
+#include "services/TCVDataPicker.h"
 #include "ui/TDForm.h"
 
 #include "platform/memtable/MemTable.h"
@@ -36,7 +37,7 @@ public:
     void SetMode(int mode) { m_mode = mode; }
 
     // Event handlers, named as in the form description.
-    void FormShow();
+    void FormShow() override;
     void dxBarButton7Click();
     void Btn_CloseClick();
     void cxGridDBTableView1Column1PropertiesChange(const QVariant& value);
@@ -50,7 +51,6 @@ public:
     void kbmOperationApply1AfterInsert();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -65,8 +65,10 @@ private:
     void LoadItems();
     void LoadOperations();
     void LoadCategories();
+    bool searchFrom(widgets::DataGrid& grid, int search, const QString& text,
+                    const services::TCVDataPicker::Values& secondValues = {});
     QString BuildApprovalXml();
-    void DeleteFocusedRow(widgets::DataGrid& grid);
+    void deleteFocusedRow(widgets::DataGrid& grid);
 
     // While a search window is open, a value that its opening commits opens
     // no second one.
@@ -74,13 +76,13 @@ private:
     int m_applicationId = 0;
     int m_mode = 0;
     data::SaveKey m_saveKey; // kept for a resend of an unconfirmed approval
-    MemTable kbmApproval;
-    MemTable kbmAdditionalOperation1;
-    MemTable kbmOperationApply1;
-    MemTable kbmitem;
+    MemTable& kbmApproval = NewTable();
+    MemTable& kbmAdditionalOperation1 = NewTable();
+    MemTable& kbmOperationApply1 = NewTable();
+    MemTable& kbmitem = NewTable();
 
     widgets::TdxBarManager* m_bars = nullptr;
-    QWidget* m_client = nullptr; // everything bound to the tables
+    QWidget* m_client = nullptr;
     widgets::DBDateTimeEdit* m_appliedAt = nullptr;
     widgets::DBCheckBox* m_urgent = nullptr;
     widgets::DBTextEdit* m_operation = nullptr;

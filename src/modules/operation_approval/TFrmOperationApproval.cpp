@@ -1,7 +1,7 @@
 #include "TFrmOperationApproval.h"
 
 #include "ApprovalLayout.h"
-#include "ApprovalLoads.h"
+#include "ApprovalStore.h"
 #include "TFrmFrmApproval.h"
 
 #include "services/TPrintPackage.h"
@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -71,23 +72,12 @@ TFrmOperationApproval::TFrmOperationApproval(QWidget* parent) : ui::TCForm(paren
     setObjectName(QStringLiteral("FrmOperationApproval"));
     setWindowTitle(QStringLiteral("围手术期审批管理"));
     resize(966, 672);
-    // The grids and their delegates listen to the tables: they go first,
-    // also when construction fails (a host call refused while the form is
-    // built).
-    try {
-        buildLayout();
-        connectHandlers();
-        CompleteConstruction();
-    } catch (...) {
-        delete m_client;
-        throw;
-    }
+    buildLayout();
+    connectHandlers();
+    CompleteConstruction();
 }
 
-TFrmOperationApproval::~TFrmOperationApproval()
-{
-    delete m_client;
-}
+TFrmOperationApproval::~TFrmOperationApproval() = default;
 
 // ---------------------------------------------------------------- layout
 
@@ -266,17 +256,6 @@ void TFrmOperationApproval::connectHandlers()
 
 // ---------------------------------------------------------------- events
 
-// Placing the form in the host shows it once more from inside the first
-// show: FormShow runs once, when the outermost show is done.
-void TFrmOperationApproval::showEvent(QShowEvent* event)
-{
-    ++m_showDepth;
-    ui::TCForm::showEvent(event);
-    --m_showDepth;
-    if (m_showDepth == 0)
-        ui::RunHandler(this, [this] { FormShow(); });
-}
-
 // The window closes with "关闭" only.
 void TFrmOperationApproval::keyPressEvent(QKeyEvent* event)
 {
@@ -335,10 +314,12 @@ void TFrmOperationApproval::cxGrid1DBTableView1CellClick()
 
 void TFrmOperationApproval::dxBarButton7Click()
 {
-    if (!HasFocusedApplication())
+    if (!hasFocusedApplication())
         return;
+    const QPointer<QObject> form(this);
     ShowApproval(kbmOperationApproval.asInteger(QStringLiteral("VAF01")), ApprovalMode());
-    LoadApplications();
+    if (form) // the list may have been closed while the dialog was open
+        LoadApplications();
 }
 
 void TFrmOperationApproval::dxBarButton10Click()
@@ -387,7 +368,7 @@ void TFrmOperationApproval::LoadCategories()
     approval::LoadCategories(kbmitem);
 }
 
-bool TFrmOperationApproval::HasFocusedApplication() const
+bool TFrmOperationApproval::hasFocusedApplication() const
 {
     const MemTable& list = kbmOperationApproval;
     return list.active() && list.recNo() > 0 && list.fieldIndex(QStringLiteral("VAF01")) >= 0 &&
@@ -397,7 +378,7 @@ bool TFrmOperationApproval::HasFocusedApplication() const
 void TFrmOperationApproval::PrintApplication(PrintKind kind)
 {
     m_printFormatId = ChosenFormat(RecipeList->editValue());
-    if (!HasFocusedApplication())
+    if (!hasFocusedApplication())
         return;
     approval::PrintApplication(kind, m_printFormatId,
                                kbmOperationApproval.asString(QStringLiteral("VAF01")));

@@ -4,7 +4,7 @@
 // for the focused one; preview, print and design of its application form.
 #pragma once
 
-#include "ApplicationPrint.h"
+#include "ApprovalPrinting.h"
 
 #include "ui/TCForm.h"
 
@@ -31,7 +31,7 @@ public:
     int PrintFormatId() const { return m_printFormatId; }
 
     // Event handlers, named as in the form description.
-    void FormShow();
+    void FormShow() override;
     void cxButton1Click();
     void cxButton2Click();
     void cxPageControl1Click(int tab);
@@ -43,7 +43,6 @@ public:
     void Btn_CloseClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -62,12 +61,12 @@ private:
     void LoadCategories();
     void PrintApplication(approval::PrintKind kind);
     // The focused application's row, when there is one with an id.
-    bool HasFocusedApplication() const;
+    bool hasFocusedApplication() const;
 
-    MemTable kbmOperationApproval;
-    MemTable kbmAdditionalOperation;
-    MemTable kbmOperationApply;
-    MemTable kbmitem;
+    MemTable& kbmOperationApproval = NewTable();
+    MemTable& kbmAdditionalOperation = NewTable();
+    MemTable& kbmOperationApply = NewTable();
+    MemTable& kbmitem = NewTable();
     int m_printFormatId = 0;
 
     widgets::TdxBarManager* m_bars = nullptr;
@@ -79,11 +78,10 @@ private:
     QDateEdit* cxDateEdit4 = nullptr;
     QPushButton* cxButton1 = nullptr;
     QPushButton* cxButton2 = nullptr;
-    QWidget* m_client = nullptr; // everything bound to the tables
+    QWidget* m_client = nullptr;
     widgets::DataGrid* cxGrid1DBTableView1 = nullptr;
     widgets::DataGrid* m_itemsGrid = nullptr;
     widgets::DataGrid* m_operationsGrid = nullptr;
-    int m_showDepth = 0;
 };
 
 } // namespace cv::modules

@@ -1,7 +1,7 @@
 #include "AuditMarks.h"
 
-#include "AuditReports.h"
-#include "ListScopes.h"
+#include "AuditRules.h"
+#include "AuditStore.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "AuditPrinting.h"
 
-#include "ListScopes.h"
+#include "AuditRules.h"
 
 #include "services/TCVEmbReportPreview.h"
 #include "services/TPrintPackage.h"
@@ -57,7 +57,7 @@ void LoadPrescriptionReport(services::TCVEmbReportPreview& preview,
 }
 
 void PrintAuditList(const MemTable& list, const MemTable& reports, widgets::BarImageCombo& formats,
-                    ListOutput output, int& formatId)
+                    services::PrintKind output, int& formatId)
 {
     if (!list.active() || list.isEmpty())
         return;
@@ -69,20 +69,20 @@ void PrintAuditList(const MemTable& list, const MemTable& reports, widgets::BarI
         formatId = chosen.toInt();
     if (formatId == 0)
         throw Exception(QStringLiteral("请先选择报表格式."));
-    if (!print.Prepare(output == ListOutput::Design))
+    if (!print.Prepare(output == services::PrintKind::Design))
         return;
     const QString reportId = QString::number(reports.asInteger(QStringLiteral("ID")));
     print.SetReportValues({reportId});
     print.SetVariable(QStringLiteral("ReportId"), reportId);
     print.SelectReport(ListReportCode);
     switch (output) {
-    case ListOutput::Preview:
+    case services::PrintKind::Preview:
         print.Preview(formatId, true, true);
         break;
-    case ListOutput::Print:
+    case services::PrintKind::Print:
         print.Print(formatId, true, true);
         break;
-    case ListOutput::Design:
+    case services::PrintKind::Design:
         print.Design(formatId, true);
         break;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "services/ImageComboItems.h"
+#include "services/TPrintPackage.h"
 
 #include "platform/memtable/MemTable.h"
 
@@ -39,14 +40,12 @@ void LoadPrescriptionReport(services::TCVEmbReportPreview& preview,
                             services::ImageComboItems formats, int prescriptionId, int kind,
                             const MemTable& list, MemTable& lines);
 
-enum class ListOutput { Preview = 0, Print = 1, Design = 2 };
-
 // The list report of the report chosen in `reports` (its ID as "ReportId" and
 // "ReportVar.0"), in the format chosen in `formats` or else the default one,
 // which `formatId` receives. Nothing for an empty or closed list; raises
 // "请先选择报表格式." when there is no format; design asks the print program
 // whether the user may.
 void PrintAuditList(const MemTable& list, const MemTable& reports, widgets::BarImageCombo& formats,
-                    ListOutput output, int& formatId);
+                    services::PrintKind output, int& formatId);
 
 } // namespace cv::modules::rx_audit

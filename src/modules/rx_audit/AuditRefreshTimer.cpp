@@ -12,7 +12,7 @@ AuditRefreshTimer::AuditRefreshTimer(QTimer& timer, std::function<bool()> busy,
 
 AuditRefreshTimer::Hold::~Hold()
 {
-    if (--m_owner->m_holds == 0 && m_owner->m_pending)
+    if (m_owner && --m_owner->m_holds == 0 && m_owner->m_pending)
         m_owner->RequestSettle();
 }
 

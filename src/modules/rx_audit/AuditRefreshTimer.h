@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -39,12 +40,13 @@ public:
     class Hold {
     public:
         explicit Hold(AuditRefreshTimer& owner) : m_owner(&owner) { ++m_owner->m_holds; }
+        // A hold kept across a modal window may outlive the form and its timer.
         ~Hold();
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
 
     private:
-        AuditRefreshTimer* m_owner;
+        QPointer<AuditRefreshTimer> m_owner;
     };
 
     // Wraps every refresh of the list, whoever asked for it: ticks meanwhile

@@ -2,8 +2,8 @@
 
 #include "AuditPrinting.h"
 #include "AuditRefreshTimer.h"
-#include "AuditReports.h"
-#include "AuditSave.h"
+#include "AuditRules.h"
+#include "AuditStore.h"
 #include "ColumnValueFilter.h"
 #include "PreviewSplitter.h"
 
@@ -186,40 +186,37 @@ TfrmDoctorRxAudit::TfrmDoctorRxAudit(QWidget* parent) : ui::TCForm(parent)
     tmrRefresh = new QTimer(this);
     tmrRefresh->setObjectName(QStringLiteral("tmrRefresh"));
     m_refresh = new AuditRefreshTimer(
-        *tmrRefresh, [this] { return UserBusy(); },
+        *tmrRefresh, [this] { return userBusy(); },
         [this] { ui::RunHandler(this, [this] { RefreshList(true); }); }, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // What refers to the tables must go before they do, also when
-    // construction fails (a host call refused while the form is built).
+    // The timer and the table listeners stop also when construction fails
+    // (a host call refused while the form is built).
     try {
-        BuildToolbar();
+        buildToolbar();
         for (QToolBar* bar : m_bars->bars())
             layout->addWidget(bar);
-        m_client = BuildClient();
+        m_client = buildClient();
         layout->addWidget(m_client, 1);
-        ConnectHandlers();
+        connectHandlers();
         CompleteConstruction();
     } catch (...) {
-        ReleaseBindings();
+        releaseBindings();
         throw;
     }
 }
 
 TfrmDoctorRxAudit::~TfrmDoctorRxAudit()
 {
-    ReleaseBindings();
+    releaseBindings();
 }
 
-// The grids and the tree refer to the tables, the timer to the form: they go
-// before the tables do.
-void TfrmDoctorRxAudit::ReleaseBindings()
+// The timer refers to the form, the list's listener to the refresh timer.
+void TfrmDoctorRxAudit::releaseBindings()
 {
     tmrRefresh->stop();
-    delete m_client;
-    m_client = nullptr;
     m_kbm_G0.removeChangeListener(m_settleListener);
     m_kbm_G0.events() = {};
     delete m_refresh;
@@ -228,7 +225,7 @@ void TfrmDoctorRxAudit::ReleaseBindings()
 
 // ------------------------------------------------------------------------------------ layout
 
-void TfrmDoctorRxAudit::BuildToolbar()
+void TfrmDoctorRxAudit::buildToolbar()
 {
     m_bars = new widgets::TdxBarManager(this);
     m_bars->setObjectName(QStringLiteral("dxBarManager1"));
@@ -283,7 +280,7 @@ void TfrmDoctorRxAudit::BuildToolbar()
     m_popup->addAction(reject);
 }
 
-QWidget* TfrmDoctorRxAudit::BuildClient()
+QWidget* TfrmDoctorRxAudit::buildClient()
 {
     auto* client = new QWidget(this);
     auto* row = new QHBoxLayout(client);
@@ -303,9 +300,9 @@ QWidget* TfrmDoctorRxAudit::BuildClient()
     auto* centre = new QSplitter(Qt::Vertical, splPreview);
     centre->setObjectName(QStringLiteral("splCentre"));
     centre->setChildrenCollapsible(false);
-    BuildListGrid();
+    buildListGrid();
     centre->addWidget(Grid1DBTableView1);
-    QTabWidget* details = BuildDetailTabs();
+    QTabWidget* details = buildDetailTabs();
     centre->addWidget(details);
     centre->setStretchFactor(0, 1);
     centre->setStretchFactor(1, 0);
@@ -324,7 +321,7 @@ QWidget* TfrmDoctorRxAudit::BuildClient()
     return client;
 }
 
-void TfrmDoctorRxAudit::BuildListGrid()
+void TfrmDoctorRxAudit::buildListGrid()
 {
     auto* grid = new DataGrid;
     Grid1DBTableView1 = grid;
@@ -374,7 +371,7 @@ void TfrmDoctorRxAudit::BuildListGrid()
         *grid, grid->column(QStringLiteral("Grid1DBTableView1BCE01A"))->index());
 }
 
-QTabWidget* TfrmDoctorRxAudit::BuildDetailTabs()
+QTabWidget* TfrmDoctorRxAudit::buildDetailTabs()
 {
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("cxPageControl1"));
@@ -422,7 +419,7 @@ QTabWidget* TfrmDoctorRxAudit::BuildDetailTabs()
     return tabs;
 }
 
-void TfrmDoctorRxAudit::ConnectHandlers()
+void TfrmDoctorRxAudit::connectHandlers()
 {
     using ui::ConnectHandler;
     const auto onAction = [this](const char* name, void (TfrmDoctorRxAudit::*handler)()) {
@@ -484,7 +481,7 @@ void TfrmDoctorRxAudit::FirstShow()
 {
     TCForm::FirstShow();
     LoadReportList();
-    PrintSetUp();
+    printSetUp();
     m_refresh->Start();
 }
 
@@ -504,7 +501,7 @@ void TfrmDoctorRxAudit::LoadReportList()
     tvReportList->expandCurrent();
 }
 
-void TfrmDoctorRxAudit::PrintSetUp()
+void TfrmDoctorRxAudit::printSetUp()
 {
     m_printReportCode = ListReportCode;
     m_printFormatId = services::PrintPackage().FillFormatList(RepList1, m_printReportCode);
@@ -525,7 +522,7 @@ void TfrmDoctorRxAudit::RefreshList(bool keepMarks)
         m_marks.Clear();
 }
 
-bool TfrmDoctorRxAudit::UserBusy() const
+bool TfrmDoctorRxAudit::userBusy() const
 {
     const QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != this)
@@ -537,12 +534,15 @@ bool TfrmDoctorRxAudit::UserBusy() const
 
 void TfrmDoctorRxAudit::btn14Click()
 {
-    RefreshList(false);
+    if (PostPendingEdits())
+        RefreshList(false);
 }
 
+// Another report replaces the list: unsaved ticks and reasons are asked about.
 void TfrmDoctorRxAudit::tvReportListDblClick()
 {
-    RefreshList(false);
+    if (ConfirmDiscard())
+        RefreshList(false);
 }
 
 void TfrmDoctorRxAudit::tmrRefreshTimer()
@@ -587,14 +587,20 @@ void TfrmDoctorRxAudit::col_GridGrid1DBTableView1Column15PropertiesButtonClick()
     const QString typed = grid->editorText();
     QWidget* focus = QApplication::focusWidget();
     QObject* editor = focus && grid->isAncestorOf(focus) ? static_cast<QObject*>(focus) : grid;
+    const QPointer<QObject> form(this);
     const AuditRefreshTimer::Hold searching(*m_refresh);
     services::TCVDataPicker& picker = services::DataPicker();
     using text::FormatArg;
-    const bool picked = picker.Execute(
-        editor, ReasonSearch, typed, ReasonSearchOptions, ReasonKeyField,
-        {FormatArg::ansiString(typed)},
-        {FormatArg::ansiString(text::quotedStr(typed + QLatin1Char('%')))}, QVariant(), QString());
-    if (!picked)
+    services::SearchRequest request;
+    request.control = editor;
+    request.script = ReasonSearch;
+    request.searchText = typed;
+    request.options = ReasonSearchOptions;
+    request.keyText = ReasonKeyField;
+    request.firstValues = {FormatArg::ansiString(typed)};
+    request.secondValues = {FormatArg::ansiString(text::quotedStr(typed + QLatin1Char('%')))};
+    const bool picked = picker.Execute(request);
+    if (!form || !picked) // the form may have closed while the search window was open
         return;
     ApplyReason(m_kbm_G0, picker.PickedString(ReasonKeyField));
     // The cell's editor shows the reason now, not what was typed.
@@ -607,22 +613,22 @@ void TfrmDoctorRxAudit::col_GridGrid1DBTableView1Column15PropertiesButtonClick()
 
 void TfrmDoctorRxAudit::Action_ApprovalExecute()
 {
-    Audit(AuditApprove);
+    audit(AuditApprove);
 }
 
 void TfrmDoctorRxAudit::Action_DisapprovalExecute()
 {
-    Audit(AuditReject);
+    audit(AuditReject);
 }
 
-void TfrmDoctorRxAudit::Audit(int operation)
+void TfrmDoctorRxAudit::audit(int operation)
 {
     AuditOutcome outcome;
     {
         const AuditRefreshTimer::Hold auditing(*m_refresh);
         // The text still in a cell editor belongs to the row; a row the list
         // refuses has been told about and stops the audit.
-        if (m_kbm_G0.active() && !Grid1DBTableView1->post())
+        if (!PostPendingEdits())
             return;
         outcome = SaveAudit(m_kbm_G0, operation, m_saveKey);
         if (outcome.kind == AuditOutcome::Kind::BuildFailed)
@@ -668,23 +674,26 @@ void TfrmDoctorRxAudit::LoadPreview(int prescriptionId, int kind)
 void TfrmDoctorRxAudit::PrintList(int kind)
 {
     const AuditRefreshTimer::Hold printing(*m_refresh);
+    if (!PostPendingEdits())
+        return;
     m_printReportCode = ListReportCode;
-    PrintAuditList(m_kbm_G0, m_kbmReportList, *RepList1, ListOutput(kind), m_printFormatId);
+    PrintAuditList(m_kbm_G0, m_kbmReportList, *RepList1, services::PrintKind(kind),
+                   m_printFormatId);
 }
 
 void TfrmDoctorRxAudit::btn5Click()
 {
-    PrintList(int(ListOutput::Preview));
+    PrintList(int(services::PrintKind::Preview));
 }
 
 void TfrmDoctorRxAudit::btn6Click()
 {
-    PrintList(int(ListOutput::Print));
+    PrintList(int(services::PrintKind::Print));
 }
 
 void TfrmDoctorRxAudit::RepList1Change()
 {
-    PrintList(int(ListOutput::Design));
+    PrintList(int(services::PrintKind::Design));
 }
 
 void TfrmDoctorRxAudit::splPreviewAfterOpen()

@@ -79,30 +79,31 @@ protected:
     void FirstShow() override;
 
 private:
-    void BuildToolbar();
-    QWidget* BuildClient();
-    void BuildListGrid();
-    QTabWidget* BuildDetailTabs();
-    void ConnectHandlers();
+    void buildToolbar();
+    QWidget* buildClient();
+    void buildListGrid();
+    QTabWidget* buildDetailTabs();
+    void connectHandlers();
 
     void LoadReportList();
     // keepMarks: put unsaved ticks and reasons back on the rows still listed.
     void RefreshList(bool keepMarks);
     void CheckAll(bool checked);
-    void Audit(int operation);
+    void audit(int operation);
     void LoadPreview(int prescriptionId, int kind);
     void PrintList(int kind);
-    void PrintSetUp();
+    void printSetUp();
     // The user is in the middle of something the timer must not disturb.
-    bool UserBusy() const;
-    // Deletes what refers to the tables (the form's end, or its failed start).
-    void ReleaseBindings();
+    bool userBusy() const;
+    // Stops what runs on its own and refers to the form (the form's end, or
+    // its failed start).
+    void releaseBindings();
 
-    MemTable m_kbmReportList;
-    MemTable m_kbm_G0;
+    MemTable& m_kbmReportList = NewTable();
+    MemTable& m_kbm_G0 = NewTable();
+    MemTable& m_kbm_G1 = NewTable();
+    MemTable& m_kbm_G2 = NewTable();
     data::SaveKey m_saveKey; // kept for a resend of an unconfirmed audit
-    MemTable m_kbm_G1;
-    MemTable m_kbm_G2;
     rx_audit::AuditMarks m_marks;
     widgets::ImageList m_glyphImages{12, 12};
     QString m_printReportCode;

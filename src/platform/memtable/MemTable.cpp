@@ -72,6 +72,7 @@ void MemTable::rebuildStorage()
     m_rows.clear();
     m_visible.clear();
     ++m_epoch;
+    clearChanges();
 }
 
 int MemTable::fieldIndex(const QString& name) const
@@ -180,6 +181,50 @@ void MemTable::dropRows()
     m_buffer.clear();
     m_modified = false;
     ++m_epoch;
+    clearChanges();
+}
+
+// ---------------------------------------------------------------- changes
+
+namespace {
+constexpr std::uint8_t kRowChanged = 1;
+constexpr std::uint8_t kRowInserted = 2;
+} // namespace
+
+void MemTable::clearChanges()
+{
+    m_rowChanges = std::vector<std::uint8_t>();
+    m_changedRows = 0;
+    m_deletedRows = 0;
+}
+
+bool MemTable::rowChanged() const
+{
+    if (!active() || m_pos < 0 || m_state == State::Insert)
+        return m_state == State::Insert;
+    const std::uint32_t slot = view()[std::size_t(m_pos)];
+    return slot < m_rowChanges.size() && m_rowChanges[slot] != 0;
+}
+
+void MemTable::noteRowPosted(std::uint32_t slot, bool inserted)
+{
+    if (slot >= m_rowChanges.size())
+        m_rowChanges.resize(std::size_t(slot) + 1, 0);
+    if (m_rowChanges[slot] == 0)
+        ++m_changedRows;
+    m_rowChanges[slot] |= inserted ? kRowInserted : kRowChanged;
+}
+
+// A row inserted since the load and deleted again leaves nothing to send.
+void MemTable::noteRowDeleted(std::uint32_t slot)
+{
+    const std::uint8_t flags = slot < m_rowChanges.size() ? m_rowChanges[slot] : 0;
+    if (flags != 0) {
+        m_rowChanges[slot] = 0;
+        --m_changedRows;
+    }
+    if (!(flags & kRowInserted))
+        ++m_deletedRows;
 }
 
 void MemTable::resetCursor()
@@ -509,6 +554,7 @@ void MemTable::post()
 void MemTable::postInsert()
 {
     const std::uint32_t slot = m_store.appendRow(m_buffer);
+    noteRowPosted(slot, true);
     const auto& shown = view();
     const auto before = m_insertPos < int(shown.size()) ? std::find(m_rows.begin(), m_rows.end(),
                                                                     shown[std::size_t(m_insertPos)])
@@ -533,6 +579,8 @@ void MemTable::postEdit()
         if (m_dirty[std::size_t(f)])
             m_store.column(f).set(slot, m_buffer[std::size_t(f)].view());
     }
+    if (std::find(m_dirty.begin(), m_dirty.end(), true) != m_dirty.end())
+        noteRowPosted(slot, false);
     if (m_filtered && !passesFilter(slot)) {
         m_visible.erase(m_visible.begin() + m_pos);
         notify(DataChange::Kind::RowRemoved, m_pos);
@@ -572,6 +620,7 @@ void MemTable::deleteRecord()
     m_rows.erase(std::find(m_rows.begin(), m_rows.end(), slot));
     if (m_filtered)
         m_visible.erase(m_visible.begin() + m_pos);
+    noteRowDeleted(slot);
     m_store.releaseRow(slot);
     notify(DataChange::Kind::RowRemoved, m_pos);
     m_pos = std::min(m_pos, recordCount() - 1);

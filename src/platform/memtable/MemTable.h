@@ -191,6 +191,14 @@ public:
     void deleteRecord(); // the cursor goes to the next row, or the new last one
     bool modified() const { return m_modified; }
 
+    // Rows inserted, changed or deleted since the rows were last replaced
+    // (open, load, empty, close) or clearChanges(): what a save has to send
+    // and what closing a window would lose.
+    bool hasChanges() const { return m_changedRows > 0 || m_deletedRows > 0; }
+    // The current row was inserted or changed since then.
+    bool rowChanged() const;
+    void clearChanges();
+
     // --- filter ---
     void setFilter(const QString& expression); // throws on a syntax error
     QString filter() const { return m_filterText; }
@@ -236,6 +244,8 @@ private:
     void notify(DataChange::Kind kind, int row = -1);
     void fire(const Handler& h);
     int positionOf(std::uint32_t slot) const;
+    void noteRowPosted(std::uint32_t slot, bool inserted);
+    void noteRowDeleted(std::uint32_t slot);
 
     std::vector<FieldDef> m_fields;
     ColumnStore m_store;
@@ -252,7 +262,11 @@ private:
     std::vector<CellData> m_buffer; // the row being edited or inserted
     std::vector<bool> m_dirty;      // fields of m_buffer assigned since edit()
     bool m_modified = false;
-    int m_insertPos = 0; // view position an inserted row takes
+    // Per slot: kRowChanged, kRowInserted; grown only when a row is posted.
+    std::vector<std::uint8_t> m_rowChanges;
+    int m_changedRows = 0;
+    int m_deletedRows = 0; // rows of the last load deleted since
+    int m_insertPos = 0;   // view position an inserted row takes
     int m_posBeforeInsert = -1;
 
     QString m_filterText;

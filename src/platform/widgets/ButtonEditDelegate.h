@@ -13,6 +13,9 @@ public:
 
 protected:
     QWidget* makeEditor(QWidget* parent) const override;
+    // Ctrl+Enter in the editor clicks its button, so that the search opens
+    // from the keyboard too; a plain Enter hands the text in.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace cv::widgets

@@ -285,6 +285,30 @@ bool DataGrid::post()
     return m_model && m_model->post();
 }
 
+bool DataGrid::postPending()
+{
+    if (m_editor && !m_editor->isHidden()) {
+        QWidget* editor = m_editor;
+        commitData(editor);
+        if (m_editor == editor) // a handler of the value may have closed it
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    if (!m_model || !m_model->table().active())
+        return true;
+    const MemTable& table = m_model->table();
+    if (table.state() == MemTable::State::Insert && !table.modified())
+        return m_model->cancel();
+    return m_model->post();
+}
+
+bool DataGrid::editorModified() const
+{
+    if (!m_editor || m_editor->isHidden())
+        return false;
+    const auto* edit = qobject_cast<const QLineEdit*>(m_editor.data());
+    return edit && edit->isModified();
+}
+
 void DataGrid::discardEditor()
 {
     if (m_editor && !m_editor->isHidden())

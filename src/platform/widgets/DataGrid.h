@@ -63,8 +63,15 @@ public:
     // nothing stale.
     void refreshEditor();
     bool post();
+    // Hands in the open cell editor's text, closes the editor and posts the
+    // row; a new row nobody typed into is dropped. Nothing typed is left in
+    // an editor that moving the cursor would hand in later. False when the
+    // table refused the row (dataError has told why).
+    bool postPending();
     // Closes an open cell editor without handing in its text.
     void discardEditor();
+    // The open cell editor holds text the user typed and did not hand in.
+    bool editorModified() const;
 
     // For the column delegates.
     void noteEditor(QWidget* editor) { m_editor = editor; }

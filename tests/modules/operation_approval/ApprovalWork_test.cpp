@@ -3,10 +3,9 @@
 // rule, new-row defaults, search values and the approval document.
 #include "ApprovalFixture.h"
 
-#include "operation_approval/ApplicationPrint.h"
-#include "operation_approval/ApprovalDocument.h"
-#include "operation_approval/ApprovalLoads.h"
+#include "operation_approval/ApprovalPrinting.h"
 #include "operation_approval/ApprovalRules.h"
+#include "operation_approval/ApprovalStore.h"
 
 #include "platform/abi/Boundary.h"
 #include "platform/abi/ComPtr.h"

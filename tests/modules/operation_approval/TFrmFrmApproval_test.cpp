@@ -3,7 +3,7 @@
 // searches, confirming and a refused confirmation.
 #include "ApprovalFixture.h"
 
-#include "operation_approval/ApprovalLoads.h"
+#include "operation_approval/ApprovalStore.h"
 
 #include "platform/widgets/ButtonLineEdit.h"
 #include "platform/widgets/DBEditors.h"

@@ -3,7 +3,7 @@
 // application, approving through the dialog, and printing.
 #include "ApprovalFixture.h"
 
-#include "operation_approval/ApprovalLoads.h"
+#include "operation_approval/ApprovalStore.h"
 
 #include "host/services/ReportDesignDialog.h"
 #include "host/services/ReportPreviewDialog.h"

@@ -320,8 +320,8 @@ TEST(MemTableStorage, BytesOfEverySizeRoundTrip)
     t.open();
     // Lengths are stored before the bytes in 7-bit groups: 127/128 and
     // 16383/16384 change the number of groups.
-    const int sizes[] = {0,      1,       127,     128,           4095,    4096, 5000,
-                         16383,  16384,   1 << 20, (1 << 20) + 1, 3 << 20, 7};
+    const int sizes[] = {0,     1,     127,     128,           4095,    4096, 5000,
+                         16383, 16384, 1 << 20, (1 << 20) + 1, 3 << 20, 7};
     std::vector<QByteArray> values;
     for (int size : sizes) {
         values.push_back(QByteArray(size, char('a' + values.size())));
@@ -345,10 +345,9 @@ TEST(MemTableStorage, AReloadReusesTheMemoryOfThePreviousRows)
         std::vector<cv::test::Row> data;
         for (int i = 0; i < rows; ++i)
             data.push_back({std::int64_t(i), std::string(40, char('a' + i % 26))});
-        cv::test::FakeRecordSource src(
-            {FieldDef{QStringLiteral("ID"), FieldType::LargeInt},
-             FieldDef{QStringLiteral("NAME"), FieldType::String, 60}},
-            std::move(data));
+        cv::test::FakeRecordSource src({FieldDef{QStringLiteral("ID"), FieldType::LargeInt},
+                                        FieldDef{QStringLiteral("NAME"), FieldType::String, 60}},
+                                       std::move(data));
         t.load(src);
     };
     MemTable t;
@@ -692,4 +691,38 @@ TEST_F(MemTableTest, CopyFromTakesFieldsAndVisibleRows)
     ASSERT_EQ(copy.recordCount(), 2);
     copy.last();
     EXPECT_EQ(copy.asString(QStringLiteral("NAME")), "n4");
+}
+
+// What a window would lose on closing, and what a save has to send.
+TEST_F(MemTableTest, ChangesSinceTheRowsWereReplacedAreTracked)
+{
+    addRows(3);
+    table.clearChanges(); // as after a load
+    EXPECT_FALSE(table.hasChanges());
+
+    table.moveTo(2);
+    table.edit();
+    table.post(); // nothing assigned: no change
+    EXPECT_FALSE(table.hasChanges());
+    table.edit();
+    table.setValue(QStringLiteral("NAME"), QStringLiteral("changed"));
+    table.post();
+    EXPECT_TRUE(table.rowChanged());
+    table.moveTo(1);
+    EXPECT_FALSE(table.rowChanged());
+    EXPECT_TRUE(table.hasChanges());
+
+    table.clearChanges();
+    table.append();
+    table.setValue(QStringLiteral("ID"), 4);
+    table.post();
+    EXPECT_TRUE(table.rowChanged());
+    table.deleteRecord(); // inserted and deleted again: nothing to send
+    EXPECT_FALSE(table.hasChanges());
+
+    table.first();
+    table.deleteRecord(); // a loaded row deleted
+    EXPECT_TRUE(table.hasChanges());
+    table.emptyTable();
+    EXPECT_FALSE(table.hasChanges());
 }

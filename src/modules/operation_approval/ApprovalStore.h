@@ -1,7 +1,16 @@
-// Loading the tables of the perioperative approval: the list of applications
-// of a department for a range of dates, and the header, items and additional
-// operations of one application, each from a host script chosen by the
-// approval mode; the categories of items by script code.
+// The perioperative approval's loads and saves. Loading: the list of
+// applications of a department for a range of dates, and the header, items
+// and additional operations of one application, each from a host script
+// chosen by the approval mode; the categories of items by script code.
+// Saving: the approval as the database takes it, one document with the
+// approver and the application's header, items and additional operations,
+// applied by the stored procedure CVOperationApproval in one call:
+//
+//   <Root><Param><Ie UserID=".." UserName=".."/></Param>
+//         <VEI1><Ie RecordID="1" .../></VEI1>      header row
+//         <VEJ1><Ie RecordID="1" .../>...</VEJ1>   item rows (element also when empty)
+//         <VEK1><Ie RecordID="1" .../>...</VEK1>   operation rows
+//   </Root>
 #pragma once
 
 #include "platform/memtable/MemTable.h"
@@ -12,14 +21,11 @@
 
 #include <span>
 
-namespace cv::data {
-class TCoreDM;
+namespace corvelian {
+struct ICVXMLDocument;
 }
 
 namespace cv::modules::approval {
-
-// The module's data module; raises when the module is not bound to a host.
-data::TCoreDM& CoreData();
 
 // The approval mode of the list: 1 pending ("待审批"), 2 approved ("已审批").
 // It belongs to the module, not to a window: it outlives the list form, is
@@ -66,5 +72,30 @@ void LoadCategories(MemTable& categories);
 // Walking from the first row, each item of category "02" becomes "021",
 // "022", ... in turn; other categories stay. The cursor ends on the first row.
 void RenumberAssistants(MemTable& items);
+
+// ---------------------------------------------------------------- saving
+
+inline const QString ApprovalStatement = QStringLiteral("Exec CVOperationApproval :XML");
+
+struct Approver {
+    int id = 0;
+    QString name;
+};
+
+struct ApprovalTables {
+    MemTable& header;
+    MemTable& items;
+    MemTable& operations;
+};
+
+// Writes the approver and every row of the three tables (a row still being
+// edited is posted first) into a new document. Errors of the document or the
+// tables are raised.
+void WriteApprovalDocument(corvelian::ICVXMLDocument& document, const Approver& approver,
+                           const ApprovalTables& tables);
+
+// Runs the procedure with the document; the database's refusal is raised
+// (the failure is logged and any open transaction rolled back).
+void ApplyApproval(const QString& xml);
 
 } // namespace cv::modules::approval

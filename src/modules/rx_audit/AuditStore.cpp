@@ -1,18 +1,97 @@
-#include "AuditSave.h"
+#include "AuditStore.h"
 
-#include "AuditReports.h"
-#include "ListScopes.h"
+#include "AuditRules.h"
 
 #include "data/DataSetXml.h"
+#include "data/ReportQuery.h"
 #include "data/TCoreDM.h"
 #include "shell/TCvApplication.h"
 #include "ui/CVUserInfo.h"
+#include "ui/TCvForm.h"
 
 #include "platform/abi/Boundary.h"
 #include "platform/abi/Exception.h"
 #include "platform/abi/WideString.h"
+#include "platform/text/Format.h"
 
 namespace cv::modules::rx_audit {
+
+namespace {
+
+// Whether the table was rebuilt while the watch lived: every load of a
+// result rebuilds the structure, which tells its views to reset.
+class ReloadWatch {
+public:
+    explicit ReloadWatch(MemTable& table) : m_table(table)
+    {
+        m_id = table.addChangeListener([this](const MemTable::DataChange& change) {
+            if (change.kind == MemTable::DataChange::Kind::Reset)
+                m_reloaded = true;
+        });
+    }
+    ~ReloadWatch() { m_table.removeChangeListener(m_id); }
+    ReloadWatch(const ReloadWatch&) = delete;
+    ReloadWatch& operator=(const ReloadWatch&) = delete;
+
+    bool reloaded() const { return m_reloaded; }
+
+private:
+    MemTable& m_table;
+    int m_id = 0;
+    bool m_reloaded = false;
+};
+
+} // namespace
+
+void LoadReportList(MemTable& reports)
+{
+    data::RequireCoreDM().OpenSQLToTable(reports, ui::TCvForm::ScriptByNumber(ReportTreeScript),
+                                         {.keepReadOnly = true});
+}
+
+bool RunCurrentReport(const MemTable& reports, MemTable& list)
+{
+    if (!reports.active() || reports.isEmpty())
+        return false;
+    if (reports.asString(QStringLiteral("ReportCode")).isEmpty())
+        return false;
+    const int reportId = reports.asInteger(QStringLiteral("ID"));
+    bool reloaded = false;
+    {
+        const ReloadWatch watch(list);
+        data::Report_Query::OpenScriptById(&list, reportId, QString(), false);
+        reloaded = watch.reloaded();
+    }
+    ApplyEditableRule(list, reportId);
+    return reloaded;
+}
+
+bool LoadCommandList(MemTable& list)
+{
+    const int scriptId = shell::CvApp().LookupScriptId(CommandListCode);
+    QString answer;
+    data::Report_Query::FetchScript(scriptId, true, true, QString(), answer);
+    if (answer.isEmpty())
+        return false;
+    data::Report_Query::FillDataSet(&list, answer);
+    return true;
+}
+
+void LoadPrescriptionDetails(MemTable& lines, MemTable& diagnoses, int prescriptionId, int scope)
+{
+    using text::FormatArg;
+    data::TCoreDM& dm = data::RequireCoreDM();
+    dm.OpenSQLToTable(lines,
+                      text::format(ui::TCvForm::ScriptByNumber(PrescriptionLinesScript),
+                                   {FormatArg::integer(prescriptionId), FormatArg::integer(scope)}),
+                      {.keepReadOnly = false});
+    dm.OpenSQLToTable(diagnoses,
+                      text::format(ui::TCvForm::ScriptByNumber(PrescriptionDiagnosesScript),
+                                   {FormatArg::integer(prescriptionId)}),
+                      {.keepReadOnly = true});
+}
+
+// ---------------------------------------------------------------- the audit
 
 namespace {
 
@@ -45,10 +124,7 @@ void bind(db::Query& query, QStringView name, FieldType type, const QVariant& va
 
 QString send(const QString& xml, int operation)
 {
-    data::TCoreDM* dm = data::CoreDM();
-    if (!dm)
-        throw Exception(QStringLiteral("数据模块尚未创建."));
-    const std::unique_ptr<db::Query> query = dm->NewQuery(true);
+    const std::unique_ptr<db::Query> query = data::RequireCoreDM().NewQuery(true);
     try {
         query->setSql(AuditCall);
         bind(*query, u"lxml", FieldType::WideString, xml);

@@ -1,11 +1,18 @@
-#include "ApprovalLoads.h"
+#include "ApprovalStore.h"
 
+#include "data/DataSetXml.h"
 #include "data/ReportQuery.h"
 #include "data/TCoreDM.h"
 #include "ui/TCvForm.h"
 
+#include "platform/abi/Boundary.h"
+#include "platform/abi/ComPtr.h"
 #include "platform/abi/Exception.h"
+#include "platform/abi/Variant.h"
+#include "platform/abi/WideString.h"
 #include "platform/text/FormatSettings.h"
+
+#include <corvelian/Interfaces.h>
 
 namespace cv::modules::approval {
 
@@ -21,14 +28,6 @@ void loadById(MemTable& table, ScriptPair scripts, int mode, int id)
 }
 
 } // namespace
-
-data::TCoreDM& CoreData()
-{
-    data::TCoreDM* dm = data::CoreDM();
-    if (!dm)
-        throw Exception(QStringLiteral("数据模块不可用."));
-    return *dm;
-}
 
 int& ApprovalMode()
 {
@@ -65,7 +64,7 @@ void LoadScript(MemTable& table, int number, std::span<const text::FormatArg> va
     if (number == 0)
         return;
     const QString statement = text::format(ui::TCvForm::ScriptByNumber(number), values);
-    CoreData().OpenSQLToTable(table, statement);
+    data::RequireCoreDM().OpenSQLToTable(table, statement);
 }
 
 void LoadApplications(MemTable& table, int mode, int departmentId, QDate from, QDate to)
@@ -81,8 +80,10 @@ void LoadApplications(MemTable& table, int mode, int departmentId, QDate from, Q
 void LoadApplicationItems(MemTable& items, int mode, int applicationId)
 {
     loadById(items, ItemsScripts, mode, applicationId);
-    if (mode == ModePending)
+    if (mode == ModePending) {
         RenumberAssistants(items);
+        items.clearChanges(); // the numbering is how the list shows, not the user's work
+    }
 }
 
 void LoadOperations(MemTable& operations, int mode, int applicationId)
@@ -115,6 +116,52 @@ void RenumberAssistants(MemTable& items)
         items.post();
     }
     items.first();
+}
+
+// ---------------------------------------------------------------- saving
+
+namespace {
+
+using namespace corvelian;
+
+void setAttribute(TCVXMLNode& node, const QString& name, const QVariant& value)
+{
+    CvVariant variant;
+    CvVariantInit(&variant);
+    toCvVariant(value, &variant);
+    const CvStatus status = node.SetAttributeValue(wideArg(name), &variant);
+    CvVariantClear(&variant);
+    checkHost(status, &node);
+}
+
+void writeApprover(ICVXMLDocument& document, const Approver& approver)
+{
+    ComPtr<TCVXMLNode> param;
+    checkHost(document.ForceNodeByPath(wideArg(QStringLiteral("/Root/Param/Ie")), param.put()),
+              &document);
+    if (!param)
+        throw Exception(QStringLiteral("创建XML数据集节点失败."));
+    setAttribute(*param, QStringLiteral("UserID"), approver.id);
+    setAttribute(*param, QStringLiteral("UserName"), approver.name);
+}
+
+} // namespace
+
+void WriteApprovalDocument(ICVXMLDocument& document, const Approver& approver,
+                           const ApprovalTables& tables)
+{
+    writeApprover(document, approver);
+    data::DataSetToXML(tables.header, &document, QStringLiteral("/Root/VEI1"));
+    data::DataSetToXML(tables.items, &document, QStringLiteral("/Root/VEJ1"));
+    data::DataSetToXML(tables.operations, &document, QStringLiteral("/Root/VEK1"));
+}
+
+void ApplyApproval(const QString& xml)
+{
+    std::unique_ptr<db::Query> query = data::RequireCoreDM().NewQuery(true);
+    query->setSql(ApprovalStatement);
+    query->parameter(u"XML").setValue(xml);
+    data::ExecDataSet(*query);
 }
 
 } // namespace cv::modules::approval

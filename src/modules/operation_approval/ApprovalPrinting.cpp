@@ -1,4 +1,4 @@
-#include "ApplicationPrint.h"
+#include "ApprovalPrinting.h"
 
 #include "services/TPrintPackage.h"
 

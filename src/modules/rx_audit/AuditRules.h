@@ -1,10 +1,30 @@
-// Scopes over the audit list that undo themselves, also when an error ends
-// the work early.
+// The rules of the audit list: which report's list may be changed, ticking
+// every row, a chosen reason; and the scopes over the list that undo
+// themselves, also when an error ends the work early. Plain functions over
+// the form's in-memory tables.
 #pragma once
 
 #include "platform/memtable/MemTable.h"
 
+#include <QString>
+
 namespace cv::modules::rx_audit {
+
+// Only in the result of this report may the tick and the reason be changed.
+constexpr int EditableReportId = 1661;
+
+inline const QString CheckField = QStringLiteral("FCheck");
+inline const QString ReasonField = QStringLiteral("VFK13");
+
+// The tick and the reason are writable only in the result of the editable report.
+void ApplyEditableRule(MemTable& list, int reportId);
+
+// Ticks (or clears) every row; the cursor returns to its row, also on error.
+void CheckAll(MemTable& list, bool checked);
+
+// A reason chosen for the current row, which it also ticks. A failure leaves
+// the row as it was.
+void ApplyReason(MemTable& list, const QString& reason);
 
 // A loop over the rows: the display frozen, and the cursor back on its row
 // at the end (where the loop ended when that row is gone).

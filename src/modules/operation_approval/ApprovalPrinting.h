@@ -3,6 +3,8 @@
 // of "CV.Clinical.YSYZBL.000002".
 #pragma once
 
+#include "services/TPrintPackage.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -10,7 +12,7 @@ namespace cv::modules::approval {
 
 inline const QString ApplicationReportCode = QStringLiteral("CV.Clinical.YSYZBL.000002");
 
-enum class PrintKind { Preview = 0, Print = 1, Design = 2 };
+using services::PrintKind;
 
 // The format id a chooser's value names; raises "选择报表格式." when it holds
 // no value and "读取报表格式失败." when the value is 0.
