@@ -28,8 +28,7 @@ const QStringList& applicantColumns()
 {
     static const QStringList captions = {
         QStringLiteral("药品"),     QStringLiteral("药品规格"),     QStringLiteral("药品单位"),
-        QStringLiteral("药品用量"), QStringLiteral("申请医生ID"),   QStringLiteral("申请医生姓名"),
-        QStringLiteral("申请日期"), QStringLiteral("申请用药天数"),
+        QStringLiteral("药品用量"), QStringLiteral("申请用药天数"),
     };
     return captions;
 }
@@ -37,19 +36,56 @@ const QStringList& applicantColumns()
 const QStringList& approverColumns()
 {
     static const QStringList captions = {
-        QStringLiteral("审批人ID"),         QStringLiteral("审批人姓名"),
-        QStringLiteral("审批用药开始时间"), QStringLiteral("审批用药终止时间"),
+        QStringLiteral("审批用药开始时间"),
+        QStringLiteral("审批用药终止时间"),
         QStringLiteral("审批用药天数"),
     };
     return captions;
 }
 
-// Set by the host when the row is created and never edited in the grid.
+// Set by the host or the form and never edited in the grid: what the row is
+// about, who applied when, who approved.
 const QStringList& fixedColumns()
 {
-    static const QStringList captions = {QStringLiteral("状态"), QStringLiteral("业务范围"),
-                                         QStringLiteral("患者"), QStringLiteral("就诊ID")};
+    static const QStringList captions = {
+        QStringLiteral("状态"),     QStringLiteral("业务范围"),   QStringLiteral("患者"),
+        QStringLiteral("就诊ID"),   QStringLiteral("申请医生ID"), QStringLiteral("申请医生姓名"),
+        QStringLiteral("申请日期"), QStringLiteral("审批人ID"),   QStringLiteral("审批人姓名"),
+    };
     return captions;
+}
+
+// A number the save sends: present and positive.
+std::optional<QString> checkAmount(const MemTable& table, const QString& field,
+                                   const QString& caption)
+{
+    if (table.isNull(field))
+        return caption + QStringLiteral("不能为空");
+    if (table.asFloat(field) <= 0)
+        return caption + QStringLiteral("必须大于0");
+    return std::nullopt;
+}
+
+std::optional<QString> checkRow(const MemTable& table)
+{
+    if (table.isNull(QStringLiteral("VAA07")) || table.asInt64(QStringLiteral("VAA07")) == 0)
+        return QStringLiteral("就诊ID不能为空");
+    if (table.isNull(QStringLiteral("BBY01")))
+        return QStringLiteral("药品名称不能为空");
+    if (table.isNull(QStringLiteral("VDZ09")))
+        return QStringLiteral("申请用药天数不能为空");
+    if (auto dose = checkAmount(table, QStringLiteral("VDZ18"), QStringLiteral("药品用量")))
+        return dose;
+    if (table.asInteger(QStringLiteral("VDZ17")) != 1)
+        return std::nullopt;
+    if (auto quantity = checkAmount(table, QStringLiteral("VDZ20"), QStringLiteral("审批用药数量")))
+        return quantity;
+    const int from = table.fieldIndex(QStringLiteral("VDZ12"));
+    const int until = table.fieldIndex(QStringLiteral("VDZ13"));
+    if (from >= 0 && until >= 0 && !table.isNull(from) && !table.isNull(until) &&
+        table.asDateTime(until) < table.asDateTime(from))
+        return QStringLiteral("审批用药终止时间不能早于开始时间");
+    return std::nullopt;
 }
 
 } // namespace
@@ -116,9 +152,11 @@ void RestoreDrugName(MemTable& table, const QVariant& name)
     table.setValue(QStringLiteral("BBY05"), name);
 }
 
-bool ColumnEditable(const QString& caption, bool approvedRow, Mode mode)
+bool ColumnEditable(const QString& caption, bool approvedRow, Mode mode, ApprovalRight right)
 {
     const bool approval = mode == Mode::Approval;
+    if (approval && (!right.granted || right.ownRow))
+        return false;
     if (caption == QStringLiteral("选择审批"))
         return true;
     if (fixedColumns().contains(caption))
@@ -141,19 +179,11 @@ bool RowApproved(const MemTable& table)
 
 std::optional<QString> CheckRows(MemTable& table)
 {
-    struct Required {
-        const char16_t* field;
-        const char16_t* message;
-    };
-    static constexpr Required kRequired[] = {
-        {u"VAA07", u"就诊ID不能为空"},
-        {u"BBY01", u"药品名称不能为空"},
-        {u"VDZ09", u"申请用药天数不能为空"},
-    };
     for (table.first(); !table.eof(); table.next()) {
-        for (const Required& r : kRequired)
-            if (table.isNull(QString::fromUtf16(r.field)))
-                return QString::fromUtf16(r.message);
+        if (!table.rowChanged())
+            continue;
+        if (auto problem = checkRow(table))
+            return problem;
     }
     return std::nullopt;
 }

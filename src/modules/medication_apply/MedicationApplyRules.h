@@ -61,15 +61,25 @@ void WriteDrug(MemTable& table, const DrugChoice& drug);
 // Puts the drug name back to `name` when typing changed it.
 void RestoreDrugName(MemTable& table, const QVariant& name);
 
+// What the signed-in user may do to a row in approval mode: approving needs
+// the Action_Approval grant, and nobody approves an application of their own.
+struct ApprovalRight {
+    bool granted = true;
+    bool ownRow = false;
+};
+
 // Whether the column of this caption may be edited on an approved or pending
 // row in the given mode. Decided from the row alone: rows visited before do
-// not matter.
-bool ColumnEditable(const QString& caption, bool approvedRow, Mode mode);
+// not matter. The applicant's and the approver's identity and the date of
+// the application are set by the form, never typed.
+bool ColumnEditable(const QString& caption, bool approvedRow, Mode mode, ApprovalRight right = {});
 bool RowApproved(const MemTable& table);
 
-// Walks the rows from the first; on the first row without visit, drug or
-// days the cursor stays there and its message is returned. Otherwise the
-// cursor ends on the last row.
+// Walks the rows from the first and checks those inserted or changed since
+// the list was loaded (the rows a save sends): the visit (0 is none), drug,
+// days and dose, and on an approved row the approved quantity and period. On
+// the first row that fails the cursor stays there and its message, naming
+// the field, is returned. Otherwise the cursor ends on the last row.
 std::optional<QString> CheckRows(MemTable& table);
 
 enum class DeleteVerdict {

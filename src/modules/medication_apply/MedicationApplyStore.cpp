@@ -22,6 +22,28 @@ QString scriptWithId(int script, int id)
     return text::format(ui::TCvForm::ScriptByNumber(script), {text::FormatArg::integer(id)});
 }
 
+// The rows of `from` inserted or changed since its load, in list order, into
+// a table of the same fields.
+void copyChangedRows(MemTable& from, MemTable& to)
+{
+    to.defineFields(from.fieldDefs());
+    to.makeFieldsWritable();
+    to.open();
+    const MemTable::Bookmark current = from.bookmark();
+    const DisplayFreeze freeze(from);
+    for (from.first(); !from.eof(); from.next()) {
+        if (!from.rowChanged())
+            continue;
+        to.append();
+        for (int field = 0; field < from.fieldCount(); ++field)
+            if (!from.isNull(field))
+                to.setValue(field, from.value(field));
+        to.post();
+    }
+    if (from.bookmarkValid(current))
+        from.gotoBookmark(current);
+}
+
 } // namespace
 
 void LoadScript(MemTable& table, int script, std::optional<int> employeeId)
@@ -36,10 +58,14 @@ void LoadScript(MemTable& table, int script, std::optional<int> employeeId)
 
 QString BuildSaveDocument(MemTable& table, data::SaveKey& key)
 {
+    MemTable changed;
+    copyChangedRows(table, changed);
+    if (changed.isEmpty())
+        return {};
     ComPtr<corvelian::ICVXMLDocument> document = shell::CvApp().CreateXMLDocument();
     if (!document)
         throw Exception(QStringLiteral("宿主没有提供XML文档."));
-    data::DataSetToXML(table, document.get(), QStringLiteral("/Root/VDZ1"),
+    data::DataSetToXML(changed, document.get(), QStringLiteral("/Root/VDZ1"),
                        {.rowName = QStringLiteral("Ie"),
                         .asAttributes = true,
                         .limit = 0,
@@ -63,10 +89,11 @@ void SaveDocument(const QString& xml)
                                .direct = false});
 }
 
-void DeleteSavedApplication(int applicationId)
+bool DeleteSavedApplication(int applicationId)
 {
     data::TCoreDM& dm = data::RequireCoreDM();
     dm.RunStatement(&dm.queDataSet1(), scriptWithId(DeleteApplication, applicationId), true);
+    return dm.queDataSet1().rowsAffected() != 0; // -1: the driver cannot tell
 }
 
 } // namespace cv::modules::medication

@@ -28,14 +28,18 @@ enum Script : int {
 // Every field is writable; the display is frozen meanwhile.
 void LoadScript(MemTable& table, int script, std::optional<int> employeeId = std::nullopt);
 
-// The whole table as the save document "/Root/VDZ1" with one "Ie" element
-// per row and the save's key on the root: the text of the root element.
+// The rows inserted or changed in the window since the list was loaded, as
+// the save document "/Root/VDZ1" with one "Ie" element per row and the
+// save's key on the root: the text of the root element. Empty when no row
+// was inserted or changed: rows nobody touched here are never sent back.
 QString BuildSaveDocument(MemTable& table, data::SaveKey& key);
 
 // Sends the document to "Exec CVDoctorMedicationApply :XML".
 void SaveDocument(const QString& xml);
 
-// Deletes the application of that id with host script 16818.
-void DeleteSavedApplication(int applicationId);
+// Deletes the application of that id with host script 16818; false when
+// the script deleted nothing (approved or deleted by someone else since the
+// list was loaded).
+bool DeleteSavedApplication(int applicationId);
 
 } // namespace cv::modules::medication

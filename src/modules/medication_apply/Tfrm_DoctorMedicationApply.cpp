@@ -308,6 +308,7 @@ void Tfrm_DoctorMedicationApply::CommandIdChanged()
                          {text::FormatArg::unicodeString(shell::CvApp().GetUserInfo().userName),
                           text::FormatArg::unicodeString(windowTitle())}));
     privileges.BindActions(m_actions);
+    m_mayApprove = m_actionApproval->isVisible();
 }
 
 void Tfrm_DoctorMedicationApply::SetCommandText(const QString& text)
@@ -360,9 +361,14 @@ void Tfrm_DoctorMedicationApply::kbmDoctorMedicationApplyAfterScroll()
 void Tfrm_DoctorMedicationApply::applyEditability()
 {
     const bool approved = RowApproved(m_applications);
+    const MemTable& rows = m_applications;
+    const bool onRow = rows.active() && rows.recNo() > 0;
+    const ApprovalRight right{.granted = m_mayApprove,
+                              .ownRow = onRow && rows.asInteger(QStringLiteral("BCE01")) ==
+                                                     ui::CVUserInfo::Empid()};
     for (int i = 0; i < m_grid->columnCount(); ++i) {
         GridColumn* column = m_grid->column(i);
-        column->setEditing(ColumnEditable(column->caption(), approved, shownMode()));
+        column->setEditing(ColumnEditable(column->caption(), approved, shownMode(), right));
     }
 }
 
@@ -479,7 +485,12 @@ void Tfrm_DoctorMedicationApply::dxBarButton4Click()
         ui::ShowMsgBox(QStringLiteral("审核状态不允许删除！"), 0);
         return;
     case DeleteVerdict::Saved:
-        DeleteSavedApplication(table.asInteger(QStringLiteral("VDZ01")));
+        if (!DeleteSavedApplication(table.asInteger(QStringLiteral("VDZ01")))) {
+            ui::ShowMsgBox(QStringLiteral("该申请已被他人修改或删除，请刷新后重试。"), 0);
+            if (ConfirmDiscard())
+                LoadApplications(m_listScript);
+            return;
+        }
         break;
     case DeleteVerdict::Unsaved:
         break;

@@ -92,6 +92,7 @@ private:
     data::SaveKey m_saveKey;  // kept for a resend of an unconfirmed save
     QVariant m_confirmedDrug; // BBY05 of the current row before any typing
     bool m_searchingDrug = false;
+    bool m_mayApprove = false; // the user holds Action_Approval
 };
 
 } // namespace cv::modules

@@ -166,12 +166,15 @@ RecordSetPtr Connection::execute(const QString& text)
     return openStatement(Statement{text, nullptr});
 }
 
-void Connection::executeStatement(const Statement& statement)
+int Connection::executeStatement(const Statement& statement)
 {
+    int rows = -1;
     runCommand(statement.text, [&](Driver& driver) {
         driver.execute(statement);
+        rows = driver.rowsAffected();
         return RecordSetPtr();
     });
+    return rows;
 }
 
 RecordSetPtr Connection::openStatement(const Statement& statement)

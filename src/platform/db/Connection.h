@@ -71,7 +71,8 @@ public:
     RecordSetPtr execute(const QString& text);
 
     // The paths of Query; they notify listeners like every command.
-    void executeStatement(const Statement& statement);
+    // Answers the rows the statement changed (-1: the driver cannot tell).
+    int executeStatement(const Statement& statement);
     RecordSetPtr openStatement(const Statement& statement);
 
 private:

@@ -30,6 +30,9 @@ public:
     virtual void setCommandTimeout(int seconds) = 0;
     // Runs the statement to its end; rows are not fetched.
     virtual void execute(const Statement& statement) = 0;
+    // The rows the last execute() inserted, changed or deleted; -1 when the
+    // driver cannot tell.
+    virtual int rowsAffected() const { return -1; }
     // Runs a statement that returns rows; fails when it returns none.
     virtual RecordSetPtr open(const Statement& statement) = 0;
     // The driver's own handle, for sharing the connection in this process

@@ -258,9 +258,10 @@ QSqlQuery OdbcDriver::run(const Statement& statement)
 
 void OdbcDriver::execute(const Statement& statement)
 {
+    m_rowsAffected = -1;
     if (statement.readOnly)
         requireReadOnlyQuery(statement.text);
-    run(statement);
+    m_rowsAffected = run(statement).numRowsAffected();
 }
 
 RecordSetPtr OdbcDriver::open(const Statement& statement)

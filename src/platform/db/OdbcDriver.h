@@ -44,6 +44,7 @@ public:
     QString name() const override { return QStringLiteral("ODBC"); }
     void setCommandTimeout(int seconds) override { m_timeout = seconds; }
     void execute(const Statement& statement) override;
+    int rowsAffected() const override { return m_rowsAffected; }
     RecordSetPtr open(const Statement& statement) override;
 
 private:
@@ -51,6 +52,7 @@ private:
 
     std::shared_ptr<OdbcSession> m_session;
     int m_timeout;
+    int m_rowsAffected = -1;
 };
 
 // Throws the query's error: kConnectionError for connection failures

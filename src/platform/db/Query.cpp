@@ -75,7 +75,8 @@ void Query::open()
 void Query::execSql()
 {
     close();
-    requireConnection().executeStatement(Statement{
+    m_rowsAffected = -1;
+    m_rowsAffected = requireConnection().executeStatement(Statement{
         sql(), m_parseParameters ? &m_parameters : nullptr, m_commandTimeout, m_readOnly});
 }
 

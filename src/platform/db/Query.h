@@ -56,6 +56,8 @@ public:
     void open();
     // Runs the statement; rows, if any, are not read.
     void execSql();
+    // The rows the last execSql() changed; -1 when the driver cannot tell.
+    int rowsAffected() const { return m_rowsAffected; }
     void close() { m_records.reset(); }
     bool isOpen() const { return m_records != nullptr; }
     // True when the query is closed or its result has no row.
@@ -78,6 +80,7 @@ private:
     ExecuteOptions m_options;
     int m_commandTimeout = 30;
     bool m_readOnly = false;
+    int m_rowsAffected = -1;
     RecordSetPtr m_records;
 };
 

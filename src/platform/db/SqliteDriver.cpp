@@ -102,7 +102,18 @@ void SqliteDriver::applyTimeout(int seconds)
     sqlite3_busy_timeout(m_db, int(ms));
 }
 
+// What the statement changed: the difference of the connection's running
+// total, so that a statement that changes nothing does not report the count
+// of an earlier one.
 void SqliteDriver::execute(const Statement& statement)
+{
+    m_rowsAffected = -1;
+    const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+    runToEnd(statement);
+    m_rowsAffected = int(sqlite3_total_changes64(m_db) - before);
+}
+
+void SqliteDriver::runToEnd(const Statement& statement)
 {
     applyTimeout(statement.timeout >= 0 ? statement.timeout : m_timeout);
     if (statement.readOnly) {

@@ -44,15 +44,18 @@ public:
     QString name() const override { return QStringLiteral("SQLite"); }
     void setCommandTimeout(int seconds) override;
     void execute(const Statement& statement) override;
+    int rowsAffected() const override { return m_rowsAffected; }
     RecordSetPtr open(const Statement& statement) override;
 
     sqlite3* handle() const { return m_db; }
     std::uintptr_t nativeHandle() const override { return reinterpret_cast<std::uintptr_t>(m_db); }
 
 private:
+    void runToEnd(const Statement& statement);
     void applyTimeout(int seconds);
 
     sqlite3* m_db;
+    int m_rowsAffected = -1;
     bool m_owned;
     int m_timeout;
 };

@@ -4,6 +4,7 @@
 #include "platform/memtable/FieldValue.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cv::widgets {
 
@@ -329,12 +330,35 @@ QVariant MemTableModel::incomingValue(const ModelColumn& column, const QVariant&
     return ticked ? column.check->checked : column.check->unchecked;
 }
 
+namespace {
+
+// A money field keeps four decimals: a value typed finer would be rounded
+// without a word, so it is refused instead.
+bool finerThanMoney(const FieldDef& def, const QVariant& value)
+{
+    if (valueClass(def.type) != ValueClass::Money || value.isNull())
+        return false;
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        return false;
+    const double scaled = number * 10'000.0;
+    return std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, std::abs(scaled));
+}
+
+} // namespace
+
 bool MemTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!acceptsEdit(index, role))
         return false;
     const ModelColumn& c = m_columns[std::size_t(index.column())];
-    return writeCell(index, incomingValue(c, value, role));
+    const QVariant incoming = incomingValue(c, value, role);
+    if (finerThanMoney(m_table.fieldDef(fieldOf(index.column())), incoming)) {
+        emit editError(c.caption + QStringLiteral("最多保留4位小数。"));
+        return false;
+    }
+    return writeCell(index, incoming);
 }
 
 bool MemTableModel::writeCell(const QModelIndex& index, const QVariant& value)

@@ -12,7 +12,8 @@ namespace {
 const Employee kDirector{1001, QStringLiteral("张伟")};
 const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 15, 30));
 
-// A row of the list: id (0: never saved), status, applicant, visit, drug, days.
+// A row of the list: id (0: never saved), status, applicant, visit, drug,
+// days, dose, approved quantity and period.
 struct Row {
     int id = 0;
     int status = 0;
@@ -20,6 +21,10 @@ struct Row {
     QVariant visit = 7;
     QVariant drug = 4;
     QVariant days = 3;
+    QVariant dose = 2.5;
+    QVariant quantity = 2.5;
+    QVariant from = {};
+    QVariant until = {};
 };
 
 class ApplicationTable : public ::testing::Test {
@@ -41,9 +46,12 @@ protected:
                             {QStringLiteral("BCE03"), FieldType::WideString, 30},
                             {QStringLiteral("VDZ08"), FieldType::DateTime},
                             {QStringLiteral("VDZ09"), FieldType::Integer},
+                            {QStringLiteral("VDZ12"), FieldType::DateTime},
+                            {QStringLiteral("VDZ13"), FieldType::DateTime},
                             {QStringLiteral("BCE01A"), FieldType::Integer},
                             {QStringLiteral("BCE03A"), FieldType::WideString, 30},
-                            {QStringLiteral("VDZ15"), FieldType::DateTime}});
+                            {QStringLiteral("VDZ15"), FieldType::DateTime},
+                            {QStringLiteral("VDZ16"), FieldType::WideString, 100}});
         table.open();
     }
 
@@ -57,6 +65,10 @@ protected:
         table.setValue(QStringLiteral("VAA07"), row.visit);
         table.setValue(QStringLiteral("BBY01"), row.drug);
         table.setValue(QStringLiteral("VDZ09"), row.days);
+        table.setValue(QStringLiteral("VDZ18"), row.dose);
+        table.setValue(QStringLiteral("VDZ20"), row.quantity);
+        table.setValue(QStringLiteral("VDZ12"), row.from);
+        table.setValue(QStringLiteral("VDZ13"), row.until);
         table.post();
     }
 
@@ -98,25 +110,41 @@ TEST(Editability, FollowsTheRowAndTheModeOnly)
     struct Case {
         bool approved;
         Mode mode;
+        ApprovalRight right;
         QStringList editable;
     };
+    // Who applied and when, and who approved, are never typed.
     const Case cases[] = {
         {false,
          Mode::Application,
-         {"选择审批", "药品", "药品规格", "药品单位", "药品用量", "申请医生ID", "申请医生姓名",
-          "申请日期", "申请用药天数", "备注"}},
-        {true, Mode::Application, {"选择审批"}},
+         {},
+         {"选择审批", "药品", "药品规格", "药品单位", "药品用量", "申请用药天数", "备注"}},
+        {true, Mode::Application, {}, {"选择审批"}},
         {false,
          Mode::Approval,
-         {"选择审批", "审批人ID", "审批人姓名", "审批用药开始时间", "审批用药终止时间",
-          "审批用药天数", "审批用药数量", "备注"}},
-        {true, Mode::Approval, {"选择审批", "审批用药数量"}},
+         {},
+         {"选择审批", "审批用药开始时间", "审批用药终止时间", "审批用药天数", "审批用药数量",
+          "备注"}},
+        {true, Mode::Approval, {}, {"选择审批", "审批用药数量"}},
+        // Approving needs the grant, and nobody approves their own application.
+        {false, Mode::Approval, {.granted = false}, {}},
+        {true, Mode::Approval, {.granted = false}, {}},
+        {false, Mode::Approval, {.granted = true, .ownRow = true}, {}},
+        {false,
+         Mode::Application,
+         {.granted = false, .ownRow = true},
+         {"选择审批", "药品", "药品规格", "药品单位", "药品用量", "申请用药天数", "备注"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(
-            QStringLiteral("approved %1, mode %2").arg(c.approved).arg(int(c.mode)).toStdString());
+        SCOPED_TRACE(QStringLiteral("approved %1, mode %2, granted %3, own %4")
+                         .arg(c.approved)
+                         .arg(int(c.mode))
+                         .arg(c.right.granted)
+                         .arg(c.right.ownRow)
+                         .toStdString());
         for (const QString& caption : all)
-            EXPECT_EQ(ColumnEditable(caption, c.approved, c.mode), c.editable.contains(caption))
+            EXPECT_EQ(ColumnEditable(caption, c.approved, c.mode, c.right),
+                      c.editable.contains(caption))
                 << caption.toStdString();
     }
 }
@@ -184,7 +212,24 @@ TEST_F(ApplicationTable, ChecksStopAtTheFirstIncompleteRowWithItsFirstMessage)
          QStringLiteral("就诊ID不能为空"),
          2},
         {"drug before days", {{.drug = {}, .days = {}}}, QStringLiteral("药品名称不能为空"), 1},
-        {"visit 0 is a visit", {{.visit = 0}, {}}, std::nullopt, 2},
+        {"visit 0 is no visit", {{}, {.visit = 0}}, QStringLiteral("就诊ID不能为空"), 2},
+        {"no dose", {{.dose = {}}}, QStringLiteral("药品用量不能为空"), 1},
+        {"a dose of 0", {{}, {.dose = 0}}, QStringLiteral("药品用量必须大于0"), 2},
+        {"a negative dose", {{.dose = -1}}, QStringLiteral("药品用量必须大于0"), 1},
+        {"a pending row needs no approved quantity", {{.quantity = {}}}, std::nullopt, 1},
+        {"an approved row without quantity",
+         {{.status = 1, .quantity = {}}},
+         QStringLiteral("审批用药数量不能为空"),
+         1},
+        {"an approved quantity of 0",
+         {{}, {.status = 1, .quantity = 0}},
+         QStringLiteral("审批用药数量必须大于0"),
+         2},
+        {"a period that ends before it starts",
+         {{.status = 1, .from = kNow, .until = kNow.addDays(-1)}},
+         QStringLiteral("审批用药终止时间不能早于开始时间"),
+         1},
+        {"a period of one day", {{.status = 1, .from = kNow, .until = kNow}}, std::nullopt, 1},
         {"no rows", {}, std::nullopt, 0},
     };
     for (const Case& c : cases) {
@@ -195,6 +240,23 @@ TEST_F(ApplicationTable, ChecksStopAtTheFirstIncompleteRowWithItsFirstMessage)
         EXPECT_EQ(CheckRows(table), c.message);
         EXPECT_EQ(table.recNo(), c.recNo);
     }
+}
+
+// Rows loaded from the database and not touched in the window are not sent,
+// so they are not checked either.
+TEST_F(ApplicationTable, ChecksLookOnlyAtRowsInsertedOrChangedSinceTheLoad)
+{
+    add({.id = 3, .dose = {}});
+    add({.id = 4});
+    table.clearChanges(); // as after a load
+    EXPECT_EQ(CheckRows(table), std::nullopt);
+
+    table.moveTo(1);
+    table.edit();
+    table.setValue(QStringLiteral("VDZ16"), QStringLiteral("补充"));
+    table.post();
+    EXPECT_EQ(CheckRows(table), QStringLiteral("药品用量不能为空"));
+    EXPECT_EQ(table.recNo(), 1);
 }
 
 TEST_F(ApplicationTable, OnlyTheApplicantsPendingRowsAreDeletedAndUnsavedOnesNeverReachTheDatabase)

@@ -157,7 +157,11 @@ TEST_F(MedicationSeamsTest, TheDrugSearchCancelledAndPickedThenASaveWithAnEditor
     QApplication::processEvents();
     EXPECT_EQ(table().value(QStringLiteral("BBY05")).toString(), QStringLiteral("利奈唑胺注射液"));
 
-    // The days typed and left in the editor; then 保存.
+    // A dose handed in, the days typed and left in the editor; then 保存.
+    ASSERT_NE(edit(QStringLiteral("药品用量")), nullptr);
+    desk::type(QStringLiteral("2"));
+    desk::key(grid(), Qt::Key_Return);
+    QApplication::processEvents();
     ASSERT_NE(edit(QStringLiteral("申请用药天数")), nullptr);
     desk::type(QStringLiteral("5"));
     const int before = count(QStringLiteral("VAA07 = 34"));

@@ -47,6 +47,7 @@ protected:
 
     void recordMessages()
     {
+        m_answer.reset(); // the answerer it set goes before the next is set
         m_answer = std::make_unique<ui::TMsgBoxEx::ScopedAutoAnswer>([this](ui::TMsgBoxEx& box) {
             shown.push_back({box.MessageText(), box.windowTitle(), box.Style()});
             messages << box.MessageText();
@@ -199,12 +200,13 @@ protected:
         return n;
     }
 
-    // A new row with a drug found by typed text and the days applied for.
+    // A new row with a drug found by typed text, a dose and the days applied for.
     void addCompleteRow(const QString& drugText, const QString& days)
     {
         navigate(GridNavigator::Button::Append);
         answerSearch(true);
         enter(QStringLiteral("药品"), drugText);
+        enter(QStringLiteral("药品用量"), QStringLiteral("2"));
         enter(QStringLiteral("申请用药天数"), days);
     }
 
@@ -243,20 +245,23 @@ TEST_F(MedicationApplyTest, LaunchTextOpensApplicationModeAndNewRowsTakeThePatie
     EXPECT_EQ(cell(QStringLiteral("状态")).data().toString(), QStringLiteral("申请"));
 }
 
-// The form's visit check passes (the visit is 0, not empty); the database, as
-// the hospital's, refuses a visit that does not exist and names it.
-TEST_F(MedicationApplyTest, OnlyThePatientGivenLeavesVisitAndScopeAtZeroAndTheVisitCheckPasses)
+// A launch text without a visit opens application mode, but a row without a
+// visit is no drug order: visit 0 counts as missing and nothing is sent.
+TEST_F(MedicationApplyTest, OnlyThePatientGivenLeavesTheVisitAtZeroWhichTheSaveRefuses)
 {
-    ASSERT_NE(open(QStringLiteral("vaa01=5")), nullptr);
-    addCompleteRow(QStringLiteral("培南"), QStringLiteral("3"));
-    EXPECT_EQ(value(QStringLiteral("VAA07")), QVariant(0));
-    EXPECT_EQ(value(QStringLiteral("ACF01")), QVariant(0));
-    press("dxBarButton3");
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("保存失败.")));
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("的列VAA07引用的就诊不存在（VAC1.VAA07=0）")))
-        << messages[0].toStdString();
-    EXPECT_EQ(count(QStringLiteral("VAA01 = 5 AND BBY01 = 4 AND VDZ09 = 3")), 0);
+    for (const QString& launch : {QStringLiteral("vaa01=5"), QStringLiteral(" ")}) {
+        SCOPED_TRACE(launch.toStdString());
+        signInAs(1001);
+        ASSERT_NE(open(launch), nullptr);
+        const int before = count();
+        addCompleteRow(QStringLiteral("培南"), QStringLiteral("3"));
+        EXPECT_EQ(value(QStringLiteral("VAA07")), QVariant(0));
+        EXPECT_EQ(value(QStringLiteral("ACF01")), QVariant(0));
+        messages.clear();
+        press("dxBarButton3");
+        EXPECT_EQ(messages, QStringList{QStringLiteral("就诊ID不能为空")});
+        EXPECT_EQ(count(), before);
+    }
 }
 
 TEST_F(MedicationApplyTest, EmptyTextOpensApprovalModeWithTheCheckColumnAndNoNewRows)
@@ -385,7 +390,8 @@ TEST_F(MedicationApplyTest, SaveSendsOneRowElementPerRowAndASecondSaveCreatesNot
             e.text.contains(QLatin1String("CVDoctorMedicationApply")))
             document = e.text;
     EXPECT_TRUE(document.contains(QLatin1String("Exec CVDoctorMedicationApply @Debug_XML")));
-    EXPECT_EQ(document.count(QLatin1String("<Ie ")), rows);
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(document.count(QLatin1String("<Ie ")), 1) << "only the new row goes";
     EXPECT_TRUE(document.contains(QLatin1String("<Root SaveKey=\"")));
     EXPECT_TRUE(document.contains(QLatin1String("\"><VDZ1><Ie RecordID=\"1\"")));
 
@@ -394,8 +400,12 @@ TEST_F(MedicationApplyTest, SaveSendsOneRowElementPerRowAndASecondSaveCreatesNot
     EXPECT_EQ(value(QStringLiteral("VDZ01")),
               QVariant(applicationId(QStringLiteral("VAA07 = 34 AND BBY01 = 9"))));
 
-    form->dxBarManager1()->action(QStringLiteral("btn_Save"))->trigger(); // the second save button
-    EXPECT_EQ(messages.size(), 2);
+    // The second save button, with nothing changed since: nothing is sent,
+    // and no success is shown for it.
+    const int statements = statementsWith(QStringLiteral("CVDoctorMedicationApply"));
+    form->dxBarManager1()->action(QStringLiteral("btn_Save"))->trigger();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(statementsWith(QStringLiteral("CVDoctorMedicationApply")), statements);
     EXPECT_EQ(count(), before + 1);
     EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND BBY01 = 9 AND VDZ09 = 5")), 1);
 }
@@ -427,27 +437,73 @@ TEST_F(MedicationApplyTest, SavingAgainAfterTheConnectionDroppedCreatesNothingTw
     }
     ASSERT_EQ(keys.size(), 2);
     EXPECT_EQ(keys[0], keys[1]);
-    press("dxBarButton3");
-    EXPECT_EQ(messages.value(2), QStringLiteral("保存成功！"));
+    press("dxBarButton3"); // nothing changed since: nothing is sent again
+    EXPECT_EQ(messages.size(), 2);
     EXPECT_EQ(count(), before + 1);
 }
 
 TEST_F(MedicationApplyTest, ARefusedSaveShowsTheDatabaseMessageWithTheErrorIconAndChangesNothing)
 {
+    signInAs(1021);
     ASSERT_NE(open(), nullptr);
-    // The director may not approve his own application.
-    goToApplication(applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 0")));
-    const QStringList before = dumpApplications();
+    const int pending = applicationId(QStringLiteral("VDZ17 = 0"));
+    goToApplication(pending);
     clickCell(QStringLiteral("选择审批"));
     ASSERT_EQ(value(QStringLiteral("VDZ17")), QVariant(1));
+    // Another approver was quicker.
+    database().run(QStringLiteral("UPDATE VDZ1 SET VDZ17 = 1, BCE01A = 1004, BCE03A = '刘洋' "
+                                  "WHERE VDZ01 = %1 RETURNING VDZ01")
+                       .arg(pending));
+    const QStringList before = dumpApplications();
 
     press("dxBarButton3");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("保存失败.")));
-    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("不能审批本人提交的用药申请")));
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("不能再修改")))
+        << shown[0].text.toStdString();
     EXPECT_EQ(shown[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(shown[0].style, 16);
     EXPECT_EQ(dumpApplications(), before);
+}
+
+// Approving needs the grant, and nobody approves an application of their own;
+// who applied and who approved are set by the form, never typed.
+TEST_F(MedicationApplyTest, OnlyAGrantedApproverTicksOthersApplicationsAndNoIdentityIsTyped)
+{
+    const auto editable = [this](const QString& caption) {
+        return bool(grid()->model()->flags(cell(caption)) & Qt::ItemIsEditable) ||
+               bool(grid()->model()->flags(cell(caption)) & Qt::ItemIsUserCheckable);
+    };
+    // The director holds the grant: another doctor's row yes, his own row no.
+    ASSERT_NE(open(), nullptr);
+    goToApplication(applicationId(QStringLiteral("BCE01 <> 1001 AND VDZ17 = 0")));
+    EXPECT_TRUE(editable(QStringLiteral("选择审批")));
+    EXPECT_TRUE(editable(QStringLiteral("审批用药数量")));
+    EXPECT_FALSE(editable(QStringLiteral("审批人ID")));
+    EXPECT_FALSE(editable(QStringLiteral("审批人姓名")));
+    goToApplication(applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 0")));
+    EXPECT_FALSE(editable(QStringLiteral("选择审批")));
+    clickCell(QStringLiteral("选择审批"));
+    EXPECT_EQ(value(QStringLiteral("VDZ17")), QVariant(0));
+
+    // Doctor 1002 holds the command but not the grant: the list shows, nothing edits.
+    signInAs(1002);
+    ASSERT_NE(open(), nullptr);
+    ASSERT_GT(table().recordCount(), 0);
+    for (int row = 0; row < table().recordCount(); ++row) {
+        table().moveTo(row + 1);
+        for (int column = 0; column < grid()->columnCount(); ++column)
+            EXPECT_FALSE(editable(grid()->column(column)->caption()))
+                << row << " " << grid()->column(column)->caption().toStdString();
+    }
+
+    // In application mode the applicant's identity and date are the form's.
+    signInAs(1001);
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    navigate(GridNavigator::Button::Append);
+    for (const char16_t* caption : {u"申请医生ID", u"申请医生姓名", u"申请日期"})
+        EXPECT_FALSE(editable(QString::fromUtf16(caption)));
+    EXPECT_TRUE(editable(QStringLiteral("药品用量")));
 }
 
 // --- editing ----------------------------------------------------------------------
@@ -455,10 +511,13 @@ TEST_F(MedicationApplyTest, ARefusedSaveShowsTheDatabaseMessageWithTheErrorIconA
 TEST_F(MedicationApplyTest, TickingMakesTheUserApproverOverAnotherAndClearingKeepsHim)
 {
     signInAs(1021);
+    const int pending = applicationId(QStringLiteral("VDZ17 = 0"));
+    database().run(QStringLiteral("UPDATE VDZ1 SET BCE01A = 1004, BCE03A = '刘洋' "
+                                  "WHERE VDZ01 = %1 RETURNING VDZ01")
+                       .arg(pending));
     ASSERT_NE(open(), nullptr);
-    table().first();
-    enter(QStringLiteral("审批人ID"), QStringLiteral("1004"));
-    enter(QStringLiteral("审批人姓名"), QStringLiteral("刘洋"));
+    goToApplication(pending);
+    ASSERT_EQ(value(QStringLiteral("BCE01A")), QVariant(1004));
 
     clickCell(QStringLiteral("选择审批"));
     EXPECT_EQ(value(QStringLiteral("VDZ17")), QVariant(1));
@@ -596,6 +655,67 @@ TEST_F(MedicationApplyTest, DeleteRemovesTheApplicantsPendingRowAndANeverSavedRo
     EXPECT_EQ(statementsWith(QStringLiteral("DELETE FROM VDZ1")), 1);
     EXPECT_EQ(count(), applications);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// Approved by someone after the doctor loaded the list: the delete script
+// matches no row, and the doctor is told instead of seeing the row vanish.
+TEST_F(MedicationApplyTest, ADeleteThatDeletesNothingIsToldAndTheListReloads)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    const int id = applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 0"));
+    database().run(QStringLiteral("UPDATE VDZ1 SET VDZ17 = 1, BCE01A = 1021, BCE03A = '梁晨' "
+                                  "WHERE VDZ01 = %1 RETURNING VDZ01")
+                       .arg(id));
+    goToApplication(id);
+    ASSERT_EQ(value(QStringLiteral("VDZ17")), QVariant(0)); // as loaded
+    press("dxBarButton4");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("该申请已被他人修改或删除，请刷新后重试。")});
+    EXPECT_EQ(count(QStringLiteral("VDZ01 = %1").arg(id)), 1);
+    ASSERT_TRUE(table().locate(QStringLiteral("VDZ01"), id)) << "still listed, as reloaded";
+    EXPECT_EQ(value(QStringLiteral("VDZ17")), QVariant(1));
+}
+
+// An approver's save sends the rows changed in the window only: a doctor's
+// newer remark on another row is not put back to what the approver loaded.
+TEST_F(MedicationApplyTest, AnApproversSaveLeavesRowsHeDidNotChangeAsTheDatabaseHasThem)
+{
+    signInAs(1021);
+    ASSERT_NE(open(), nullptr);
+    ASSERT_GE(table().recordCount(), 2);
+    table().first();
+    const QVariant ticked = value(QStringLiteral("VDZ01"));
+    table().next();
+    const QVariant other = value(QStringLiteral("VDZ01"));
+    const QString remark = QStringLiteral("补充：患者对青霉素过敏");
+    database().run(QStringLiteral("UPDATE VDZ1 SET VDZ16 = '%1' WHERE VDZ01 = %2 RETURNING VDZ01")
+                       .arg(remark)
+                       .arg(other.toInt()));
+
+    goToApplication(ticked.toInt());
+    clickCell(QStringLiteral("选择审批"));
+    enter(QStringLiteral("审批用药数量"), QStringLiteral("10"));
+    press("dxBarButton3");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT VDZ17 FROM VDZ1 WHERE VDZ01 = %1").arg(ticked.toInt()))
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT VDZ16 FROM VDZ1 WHERE VDZ01 = %1").arg(other.toInt()))
+                  .toString(),
+              remark);
+}
+
+// A dose the money column cannot hold is refused as typed, never rounded.
+TEST_F(MedicationApplyTest, ADoseFinerThanTheColumnHoldsIsRefusedAsTyped)
+{
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    goToApplication(applicationId(QStringLiteral("BCE01 = 1001 AND VDZ17 = 0")));
+    const QVariant before = value(QStringLiteral("VDZ18"));
+    QStringList errors;
+    QObject::connect(grid(), &widgets::DataGrid::dataError, form,
+                     [&errors](const QString& message) { errors << message; });
+    enter(QStringLiteral("药品用量"), QStringLiteral("0.12345"));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("药品用量最多保留4位小数。")});
+    EXPECT_EQ(value(QStringLiteral("VDZ18")), before);
 }
 
 // --- how it looks -------------------------------------------------------------------
