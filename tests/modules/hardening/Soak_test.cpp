@@ -199,6 +199,7 @@ TEST_F(SoakTest, TheAuditTimerRefreshesTheListWithoutGrowthOrOpenStatements)
     tick(0);
     std::size_t warmBytes = 0;
     const int dialogsBefore = parameterDialogs;
+    const int runsBefore = logCount(QStringLiteral("FROM VFK1 f"));
     for (int i = 0; i < refreshes; ++i) {
         fireTimer();
         if (i + 1 == warm)
@@ -209,7 +210,9 @@ TEST_F(SoakTest, TheAuditTimerRefreshesTheListWithoutGrowthOrOpenStatements)
                 << "refresh " << i << ": " << open.join(u'\n').toStdString();
         }
     }
-    EXPECT_EQ(parameterDialogs - dialogsBefore, refreshes) << "each tick refreshes the list";
+    EXPECT_EQ(logCount(QStringLiteral("FROM VFK1 f")) - runsBefore, refreshes)
+        << "each tick refreshes the list";
+    EXPECT_EQ(parameterDialogs, dialogsBefore) << "with the answers given when it was chosen";
     EXPECT_EQ(list().recordCount(), rows);
     EXPECT_EQ(at(0, QStringLiteral("FCheck")).toInt(), 1) << "the tick survives the refreshes";
     EXPECT_TRUE(leftOpen().isEmpty());
