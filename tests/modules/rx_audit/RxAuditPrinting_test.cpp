@@ -73,6 +73,7 @@ protected:
     {
         const QString directory = QStringLiteral(CV_SCREENSHOT_DIR);
         QDir().mkpath(directory);
+        QApplication::processEvents(); // the window as it shows once the handlers are done
         EXPECT_TRUE(form->grab().save(QDir(directory).filePath(name)));
     }
 };
@@ -260,6 +261,17 @@ TEST_F(RxAuditPrintingTest, PicturesOfTheWindowAtWork)
     previewPrescription(at(shown, QStringLiteral("CBM01")).toInt());
     EXPECT_FALSE(previewText().isEmpty());
     saveScreenshot(QStringLiteral("rx_audit_preview.png"));
+
+    // The rejected prescriptions: their status reads whole.
+    runReport(1663);
+    ASSERT_GT(list().recordCount(), 0);
+    EXPECT_EQ(grid()
+                  ->model()
+                  ->index(0, columnIndex(QStringLiteral("Grid1DBTableView1VFK12")))
+                  .data()
+                  .toString(),
+              QStringLiteral("审核不通过"));
+    saveScreenshot(QStringLiteral("rx_audit_rejected.png"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
