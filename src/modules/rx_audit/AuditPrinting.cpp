@@ -64,8 +64,9 @@ void PrintAuditList(const MemTable& list, const MemTable& reports, widgets::BarI
     services::TPrintPackage& print = services::PrintPackage();
     formatId = 0;
     formatId = print.FillFormatList(&formats, ListReportCode);
+    // A format chosen while the list held a prescription's formats is not the list's.
     const QVariant chosen = formats.editValue();
-    if (!chosen.isNull() && !chosen.toString().isEmpty())
+    if (!chosen.isNull() && !chosen.toString().isEmpty() && formats.findData(chosen.toInt()) >= 0)
         formatId = chosen.toInt();
     if (formatId == 0)
         throw Exception(QStringLiteral("请先选择报表格式."));

@@ -41,7 +41,8 @@ void LoadPrescriptionReport(services::TCVEmbReportPreview& preview,
                             const MemTable& list, MemTable& lines);
 
 // The list report of the report chosen in `reports` (its ID as "ReportId" and
-// "ReportVar.0"), in the format chosen in `formats` or else the default one,
+// "ReportVar.0"), in the format chosen in `formats` when it is one of the list
+// report's (the list may have held a prescription's formats), else the default one,
 // which `formatId` receives. Nothing for an empty or closed list; raises
 // "请先选择报表格式." when there is no format; design asks the print program
 // whether the user may.

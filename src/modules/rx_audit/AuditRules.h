@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace cv::modules::rx_audit {
 
 // Only in the result of this report may the tick and the reason be changed.
@@ -19,8 +21,14 @@ inline const QString ReasonField = QStringLiteral("VFK13");
 // The tick and the reason are writable only in the result of the editable report.
 void ApplyEditableRule(MemTable& list, int reportId);
 
-// Ticks (or clears) every row; the cursor returns to its row, also on error.
-void CheckAll(MemTable& list, bool checked);
+// Which rows (0-based, in the list's order) the pharmacist sees.
+using ShownRows = std::function<bool(int row)>;
+
+// Ticks (or clears) every shown row; the cursor returns to its row, also on error.
+void CheckAll(MemTable& list, bool checked, const ShownRows& shown);
+
+// Whether at least one row is shown and every shown row is ticked.
+bool AllShownTicked(const MemTable& list, const ShownRows& shown);
 
 // A reason chosen for the current row, which it also ticks. A failure leaves
 // the row as it was.

@@ -14,6 +14,8 @@
 #include "platform/abi/WideString.h"
 #include "platform/text/Format.h"
 
+#include <QStringList>
+
 namespace cv::modules::rx_audit {
 
 namespace {
@@ -41,6 +43,20 @@ private:
     bool m_reloaded = false;
 };
 
+const QString kLineBreak = QStringLiteral("\r\n");
+
+// The parameter lines of a script answer: every line but the statement.
+QString parameterLines(const QString& answer)
+{
+    QStringList lines = answer.split(kLineBreak);
+    lines.removeIf([](const QString& line) {
+        return line.section(QLatin1Char('='), 0, 0)
+                   .trimmed()
+                   .compare(QStringLiteral("$SQL"), Qt::CaseInsensitive) == 0;
+    });
+    return lines.join(kLineBreak);
+}
+
 } // namespace
 
 void LoadReportList(MemTable& reports)
@@ -49,21 +65,20 @@ void LoadReportList(MemTable& reports)
                                          {.keepReadOnly = true});
 }
 
-bool RunCurrentReport(const MemTable& reports, MemTable& list)
+std::optional<ListSource> RunCurrentReport(const MemTable& reports, MemTable& list)
 {
     if (!reports.active() || reports.isEmpty())
-        return false;
+        return std::nullopt;
     if (reports.asString(QStringLiteral("ReportCode")).isEmpty())
-        return false;
+        return std::nullopt;
     const int reportId = reports.asInteger(QStringLiteral("ID"));
-    bool reloaded = false;
-    {
-        const ReloadWatch watch(list);
-        data::Report_Query::OpenScriptById(&list, reportId, QString(), false);
-        reloaded = watch.reloaded();
-    }
+    QString answer;
+    data::Report_Query::FetchScript(reportId, true, false, QString(), answer);
+    if (answer.isEmpty()) // the parameter dialog was cancelled
+        return std::nullopt;
+    data::Report_Query::FillDataSet(&list, answer + kLineBreak);
     ApplyEditableRule(list, reportId);
-    return reloaded;
+    return ListSource{ListSource::Kind::Report, reportId, parameterLines(answer)};
 }
 
 bool LoadCommandList(MemTable& list)
@@ -75,6 +90,27 @@ bool LoadCommandList(MemTable& list)
         return false;
     data::Report_Query::FillDataSet(&list, answer);
     return true;
+}
+
+bool ReloadList(const ListSource& source, MemTable& list)
+{
+    switch (source.kind) {
+    case ListSource::Kind::None:
+        return false;
+    case ListSource::Kind::CommandList:
+        return LoadCommandList(list);
+    case ListSource::Kind::Report:
+        break;
+    }
+    bool reloaded = false;
+    {
+        const ReloadWatch watch(list);
+        data::Report_Query::OpenScriptById(&list, source.reportId, source.answers, true);
+        reloaded = watch.reloaded();
+    }
+    if (reloaded)
+        ApplyEditableRule(list, source.reportId);
+    return reloaded;
 }
 
 void LoadPrescriptionDetails(MemTable& lines, MemTable& diagnoses, int prescriptionId, int scope)

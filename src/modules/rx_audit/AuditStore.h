@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace cv::modules::rx_audit {
 
 // Host scripts by number: the report tree, the lines and the diagnoses.
@@ -28,16 +30,31 @@ inline const QString CommandListCode = QStringLiteral("CV.DocMedApply.Q.001");
 // kbmReportList from host script 18328 (fields read-only as the result has them).
 void LoadReportList(MemTable& reports);
 
+// Where the list came from, so that it can be loaded again without asking:
+// a report of the tree with the parameter values the user answered when it
+// ran, or the list the host's command text opens.
+struct ListSource {
+    enum class Kind { None, Report, CommandList };
+    Kind kind = Kind::None;
+    int reportId = 0;
+    QString answers; // "name=value" lines (CR LF) of the report's parameters
+};
+
 // Runs the report of the current row of `reports` into `list`: nothing when
 // there is no row or its ReportCode is empty; otherwise the host runs the
 // script of its ID (and may ask for its parameters first) and the tick and
-// reason become read-only unless it is the editable report. Answers whether
-// the list was reloaded (the user may cancel the host's parameter dialog).
-bool RunCurrentReport(const MemTable& reports, MemTable& list);
+// reason become read-only unless it is the editable report. Answers where the
+// new list came from; nothing when it was not reloaded (the user may cancel
+// the host's parameter dialog), and then the list and its rule are as they were.
+std::optional<ListSource> RunCurrentReport(const MemTable& reports, MemTable& list);
 
 // The list of "CV.DocMedApply.Q.001", all fields writable; false when the
 // host answered nothing.
 bool LoadCommandList(MemTable& list);
+
+// Loads the list again from its source without a dialog: the report with the
+// answers it was run with, or the command list. False when nothing was loaded.
+bool ReloadList(const ListSource& source, MemTable& list);
 
 // The lines (host script 18330) and diagnoses (18331) of one prescription.
 void LoadPrescriptionDetails(MemTable& lines, MemTable& diagnoses, int prescriptionId, int scope);

@@ -85,6 +85,7 @@ void ColumnValueFilter::setValue(const QString& value)
         }
     }
     apply();
+    emit valueChanged(m_value);
 }
 
 void ColumnValueFilter::apply()

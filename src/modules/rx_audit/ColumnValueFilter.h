@@ -32,6 +32,10 @@ public:
     // The texts the column holds, sorted, as the drop-down lists them.
     QStringList values() const;
 
+signals:
+    // Other rows are shown now.
+    void valueChanged(const QString& value);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

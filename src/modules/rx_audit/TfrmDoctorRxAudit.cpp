@@ -35,6 +35,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -187,7 +189,7 @@ TfrmDoctorRxAudit::TfrmDoctorRxAudit(QWidget* parent) : ui::TCForm(parent)
     tmrRefresh->setObjectName(QStringLiteral("tmrRefresh"));
     m_refresh = new AuditRefreshTimer(
         *tmrRefresh, [this] { return userBusy(); },
-        [this] { ui::RunHandler(this, [this] { RefreshList(true); }); }, this);
+        [this] { ui::RunHandler(this, [this] { reloadList(true); }); }, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -217,7 +219,7 @@ TfrmDoctorRxAudit::~TfrmDoctorRxAudit()
 void TfrmDoctorRxAudit::releaseBindings()
 {
     tmrRefresh->stop();
-    m_kbm_G0.removeChangeListener(m_settleListener);
+    m_kbm_G0.removeChangeListener(m_listListener);
     m_kbm_G0.events() = {};
     delete m_refresh;
     m_refresh = nullptr;
@@ -339,11 +341,11 @@ void TfrmDoctorRxAudit::buildListGrid()
         {"Grid1DBTableView1ACF01", "范围", "ACF01", 51, false},
         {"Grid1DBTableView1VAA05", "患者", "VAA05", 71, false},
         {"Grid1DBTableView1VAA07", "就诊ID", "VAA07", 58, false},
-        {"Grid1DBTableView1CBM01", "医嘱ID", "CBM01", -1, true},
+        {"Grid1DBTableView1CBM01", "医嘱ID", "CBM01", -1, false},
         {"col_GridGrid1DBTableView1Column15", "不通过原因", "VFK13", 300, true},
         {"Grid1DBTableView1VFK14", "拒绝修改原因", "VFK14", 200, false},
         {"Grid1DBTableView1VFK08", "申请时间", "VFK08", 150, false},
-        {"Grid1DBTableView1BCE01A", "医生ID", "BCE01A", 66, true},
+        {"Grid1DBTableView1BCE01A", "医生ID", "BCE01A", 66, false},
         {"Grid1DBTableView1BCE03A", "医生姓名", "BCE03A", 100, false},
     };
     for (const ColumnLayout& entry : columns) {
@@ -352,8 +354,14 @@ void TfrmDoctorRxAudit::buildListGrid()
     }
     GridColumn* check = grid->column(QStringLiteral("Grid1DBTableView1FCheck"));
     check->setCheckBox(1, 0);
-    grid->column(QStringLiteral("Grid1DBTableView1VFK12"))
-        ->setImageCombo(items({{0, "申请"}, {1, "审核通过"}, {2, "审核不通过"}, {3, "强行通过"}}));
+    GridColumn* status = grid->column(QStringLiteral("Grid1DBTableView1VFK12"));
+    const std::vector<ImageComboItem> statuses =
+        items({{0, "申请"}, {1, "审核通过"}, {2, "审核不通过"}, {3, "强行通过"}});
+    status->setImageCombo(statuses);
+    // Every status whole in the grid's font.
+    for (const ImageComboItem& each : statuses)
+        status->setWidth(std::max(status->width(),
+                                  grid->fontMetrics().horizontalAdvance(each.description) + 16));
     grid->column(QStringLiteral("Grid1DBTableView1ACF01"))
         ->setImageCombo(items({{1, "门诊"}, {2, "住院"}}));
     grid->column(kReasonColumn)->setButtonEditor();
@@ -369,6 +377,8 @@ void TfrmDoctorRxAudit::buildListGrid()
     grid->setHeaderGlyph(check->index(), m_glyphImages.icon(0), false);
     m_doctorFilter = new ColumnValueFilter(
         *grid, grid->column(QStringLiteral("Grid1DBTableView1BCE01A"))->index());
+    connect(m_doctorFilter, &ColumnValueFilter::valueChanged, this,
+            &TfrmDoctorRxAudit::syncCheckGlyph);
 }
 
 QTabWidget* TfrmDoctorRxAudit::buildDetailTabs()
@@ -464,9 +474,26 @@ void TfrmDoctorRxAudit::connectHandlers()
     // Unsaved work is noted as rows are posted; a waiting refresh runs once
     // the row in edit is posted or dropped.
     m_kbm_G0.events().afterPost = [this](MemTable& list) { m_marks.Note(list); };
-    m_settleListener = m_kbm_G0.addChangeListener([this](const MemTable::DataChange& change) {
-        if (change.kind == MemTable::DataChange::Kind::StateChanged)
+    // The details follow the current row, and the header's tick box the rows.
+    m_listListener = m_kbm_G0.addChangeListener([this](const MemTable::DataChange& change) {
+        using Kind = MemTable::DataChange::Kind;
+        switch (change.kind) {
+        case Kind::StateChanged:
             m_refresh->RequestSettle();
+            break;
+        case Kind::CurrentChanged:
+            requestFollow();
+            break;
+        case Kind::Reset:
+            requestFollow();
+            syncCheckGlyph();
+            break;
+        case Kind::RowInserted:
+        case Kind::RowRemoved:
+        case Kind::RowChanged:
+            syncCheckGlyph();
+            break;
+        }
     });
     // So does closing a cell editor, which leaving a row also does.
     for (int column = 0; column < grid->columnCount(); ++column)
@@ -490,6 +517,7 @@ void TfrmDoctorRxAudit::SetCommandText(const QString& text)
     if (text.isEmpty())
         return;
     if (LoadCommandList(m_kbm_G0)) {
+        m_source = {ListSource::Kind::CommandList, 0, {}};
         m_marks.Clear();
         tvReportList->hide();
     }
@@ -513,8 +541,26 @@ void TfrmDoctorRxAudit::printSetUp()
 
 void TfrmDoctorRxAudit::RefreshList(bool keepMarks)
 {
+    if (m_source.kind == ListSource::Kind::CommandList) {
+        reloadList(keepMarks);
+        return;
+    }
     const AuditRefreshTimer::Run run(*m_refresh);
-    if (!RunCurrentReport(m_kbmReportList, m_kbm_G0))
+    // A report that did not run leaves the list, its rule and its source alone.
+    std::optional<ListSource> source = RunCurrentReport(m_kbmReportList, m_kbm_G0);
+    if (!source)
+        return;
+    m_source = std::move(*source);
+    if (keepMarks)
+        m_marks.Restore(m_kbm_G0);
+    else
+        m_marks.Clear();
+}
+
+void TfrmDoctorRxAudit::reloadList(bool keepMarks)
+{
+    const AuditRefreshTimer::Run run(*m_refresh);
+    if (!ReloadList(m_source, m_kbm_G0))
         return;
     if (keepMarks)
         m_marks.Restore(m_kbm_G0);
@@ -554,31 +600,108 @@ void TfrmDoctorRxAudit::Grid1DBTableView1CellClick(int, int, Qt::MouseButton but
 {
     if (button != Qt::LeftButton)
         return;
+    showCurrentPrescription();
     if (m_kbm_G0.active() && !m_kbm_G0.isEmpty()) {
-        LoadPrescriptionDetails(m_kbm_G1, m_kbm_G2, m_kbm_G0.asInteger(QStringLiteral("CBM01")),
-                                m_kbm_G0.asInteger(QStringLiteral("ACF01")));
         DataGrid* grid = Grid1DBTableView1;
         const int reason = grid->column(kReasonColumn)->index();
         grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), reason));
     }
+}
+
+QString TfrmDoctorRxAudit::currentPrescription() const
+{
+    if (!m_kbm_G0.active() || m_kbm_G0.isEmpty())
+        return {};
+    return QStringList{m_kbm_G0.asString(QStringLiteral("CBM01")),
+                       m_kbm_G0.asString(QStringLiteral("ACF01")),
+                       m_kbm_G0.asString(QStringLiteral("CBM06"))}
+        .join(u'|');
+}
+
+// From the event loop: a handler moving the cursor finishes first, and a
+// loop over the rows reports its end only.
+void TfrmDoctorRxAudit::requestFollow()
+{
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ui::RunHandler(this, [this] { followCurrentRow(); }); },
+        Qt::QueuedConnection);
+}
+
+void TfrmDoctorRxAudit::followCurrentRow()
+{
+    m_followPending = false;
+    if (currentPrescription() != m_shownPrescription)
+        showCurrentPrescription();
+}
+
+void TfrmDoctorRxAudit::showCurrentPrescription()
+{
+    const QString current = currentPrescription();
+    m_shownPrescription.clear();
+    if (current.isEmpty()) {
+        m_kbm_G1.close();
+        m_kbm_G2.close();
+    } else {
+        LoadPrescriptionDetails(m_kbm_G1, m_kbm_G2, m_kbm_G0.asInteger(QStringLiteral("CBM01")),
+                                m_kbm_G0.asInteger(QStringLiteral("ACF01")));
+        m_shownPrescription = current;
+    }
     if (splPreview->isPanelOpen())
-        LoadPreview(m_kbm_G0.asInteger(QStringLiteral("CBM01")),
-                    m_kbm_G0.asInteger(QStringLiteral("CBM06")));
+        previewCurrentRow();
+}
+
+void TfrmDoctorRxAudit::previewCurrentRow()
+{
+    if (currentPrescription().isEmpty()) {
+        if (m_preview)
+            m_preview->Clear();
+        return;
+    }
+    LoadPreview(m_kbm_G0.asInteger(QStringLiteral("CBM01")),
+                m_kbm_G0.asInteger(QStringLiteral("CBM06")));
 }
 
 void TfrmDoctorRxAudit::Grid1DBTableView1ColumnHeaderClick(int column, const QPoint& pos)
 {
     if (!Grid1DBTableView1->hitHeaderGlyph(column, pos))
         return;
-    m_checkColumnTag = m_checkColumnTag == 0 ? 1 : 0;
-    Grid1DBTableView1->setHeaderGlyph(column, m_glyphImages.icon(m_checkColumnTag),
-                                      m_checkColumnTag == 1);
-    CheckAll(m_checkColumnTag == 1);
+    const bool checked = m_checkColumnTag == 0;
+    m_checkColumnTag = checked ? 1 : 0;
+    Grid1DBTableView1->setHeaderGlyph(column, m_glyphImages.icon(m_checkColumnTag), checked);
+    // The glyph shows the rows again, also when they refused the ticks.
+    const QPointer<TfrmDoctorRxAudit> form(this);
+    const auto resync = qScopeGuard([form] {
+        if (form)
+            form->syncCheckGlyph();
+    });
+    CheckAll(checked);
 }
 
 void TfrmDoctorRxAudit::CheckAll(bool checked)
 {
-    rx_audit::CheckAll(m_kbm_G0, checked);
+    rx_audit::CheckAll(m_kbm_G0, checked, [this](int row) { return rowShown(row); });
+}
+
+bool TfrmDoctorRxAudit::rowShown(int row) const
+{
+    return !Grid1DBTableView1->isRowHidden(row);
+}
+
+void TfrmDoctorRxAudit::syncCheckGlyph()
+{
+    bool ticked = false;
+    try {
+        ticked = AllShownTicked(m_kbm_G0, [this](int row) { return rowShown(row); });
+    } catch (...) {
+        // A list without the tick column shows the glyph unticked.
+    }
+    m_checkColumnTag = ticked ? 1 : 0;
+    const int column =
+        Grid1DBTableView1->column(QStringLiteral("Grid1DBTableView1FCheck"))->index();
+    Grid1DBTableView1->setHeaderGlyph(column, m_glyphImages.icon(m_checkColumnTag), ticked);
 }
 
 void TfrmDoctorRxAudit::col_GridGrid1DBTableView1Column15PropertiesButtonClick()
@@ -637,7 +760,7 @@ void TfrmDoctorRxAudit::audit(int operation)
             ui::ShowMsgBox(QStringLiteral("保存记录错误：") + outcome.error, 0);
     }
     // Only a saved audit ends the pharmacist's ticks and reasons.
-    RefreshList(outcome.kind != AuditOutcome::Kind::Sent);
+    reloadList(outcome.kind != AuditOutcome::Kind::Sent);
 }
 
 void TfrmDoctorRxAudit::Action_CloseExecute()
@@ -698,8 +821,7 @@ void TfrmDoctorRxAudit::RepList1Change()
 
 void TfrmDoctorRxAudit::splPreviewAfterOpen()
 {
-    LoadPreview(m_kbm_G0.asInteger(QStringLiteral("CBM01")),
-                m_kbm_G0.asInteger(QStringLiteral("CBM06")));
+    previewCurrentRow();
 }
 
 } // namespace cv::modules

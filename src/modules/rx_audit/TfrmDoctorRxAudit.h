@@ -9,6 +9,7 @@
 #pragma once
 
 #include "AuditMarks.h"
+#include "AuditStore.h"
 
 #include "data/SaveKey.h"
 #include "ui/TCForm.h"
@@ -86,9 +87,26 @@ private:
     void connectHandlers();
 
     void LoadReportList();
-    // keepMarks: put unsaved ticks and reasons back on the rows still listed.
+    // The pharmacist's refresh: the report chosen in the tree, whose
+    // parameters the host may ask for again (the command list while the tree
+    // is hidden). keepMarks: put unsaved ticks and reasons back on the rows
+    // still listed.
     void RefreshList(bool keepMarks);
+    // The same list again, with the answers its report was run with (the
+    // timer, after an audit).
+    void reloadList(bool keepMarks);
     void CheckAll(bool checked);
+    // Rows the grid shows (its filter drop-down may hide some).
+    bool rowShown(int row) const;
+    // The header's tick box shows whether every shown row is ticked.
+    void syncCheckGlyph();
+    // Lines, diagnoses and preview follow the list's current row, however it
+    // moved; they are cleared when there is none.
+    void requestFollow();
+    void followCurrentRow();
+    void showCurrentPrescription();
+    void previewCurrentRow();
+    QString currentPrescription() const;
     void audit(int operation);
     void LoadPreview(int prescriptionId, int kind);
     void PrintList(int kind);
@@ -124,7 +142,10 @@ private:
     QTimer* tmrRefresh = nullptr;
     rx_audit::AuditRefreshTimer* m_refresh = nullptr;
     int m_checkColumnTag = 0;
-    int m_settleListener = 0;
+    int m_listListener = 0;
+    rx_audit::ListSource m_source; // where the list shown came from
+    QString m_shownPrescription;   // whose lines and diagnoses are shown
+    bool m_followPending = false;
 };
 
 } // namespace cv::modules

@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QPixmapCache>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -199,8 +201,21 @@ TEST_F(SoakTest, TheAuditTimerRefreshesTheListWithoutGrowthOrOpenStatements)
     tick(0);
     std::size_t warmBytes = 0;
     const int dialogsBefore = parameterDialogs;
+    // A tick that loads the list anew resets it.
+    bool reset = false;
+    int reloads = 0;
+    const int listener = list().addChangeListener([&](const MemTable::DataChange& change) {
+        reset = reset || change.kind == MemTable::DataChange::Kind::Reset;
+    });
+    const QPointer<modules::TfrmDoctorRxAudit> owner(form); // the table ends with it
+    const auto unlisten = qScopeGuard([&] {
+        if (owner)
+            list().removeChangeListener(listener);
+    });
     for (int i = 0; i < refreshes; ++i) {
+        reset = false;
         fireTimer();
+        reloads += reset;
         if (i + 1 == warm)
             warmBytes = liveHeapBytes();
         if (i % 50 == 0) {
@@ -209,7 +224,8 @@ TEST_F(SoakTest, TheAuditTimerRefreshesTheListWithoutGrowthOrOpenStatements)
                 << "refresh " << i << ": " << open.join(u'\n').toStdString();
         }
     }
-    EXPECT_EQ(parameterDialogs - dialogsBefore, refreshes) << "each tick refreshes the list";
+    EXPECT_EQ(reloads, refreshes) << "each tick refreshes the list";
+    EXPECT_EQ(parameterDialogs, dialogsBefore) << "with the answers given when it was chosen";
     EXPECT_EQ(list().recordCount(), rows);
     EXPECT_EQ(at(0, QStringLiteral("FCheck")).toInt(), 1) << "the tick survives the refreshes";
     EXPECT_TRUE(leftOpen().isEmpty());

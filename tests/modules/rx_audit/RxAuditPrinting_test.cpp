@@ -73,6 +73,7 @@ protected:
     {
         const QString directory = QStringLiteral(CV_SCREENSHOT_DIR);
         QDir().mkpath(directory);
+        QApplication::processEvents(); // the window as it shows once the handlers are done
         EXPECT_TRUE(form->grab().save(QDir(directory).filePath(name)));
     }
 };
@@ -193,6 +194,37 @@ TEST_F(RxAuditPrintingTest, TheListIsPreviewedPrintedAndDesignedInTheChosenForma
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
+// After a preview the format list holds the prescription's formats; the list
+// is still previewed, printed and designed in one of its own.
+TEST_F(RxAuditPrintingTest, AfterAPreviewTheListIsPrintedInOneOfItsOwnFormats)
+{
+    int previews = 0;
+    services().previewRunner = [&](host::ReportPreviewDialog&) {
+        ++previews;
+        return int(QDialog::Accepted);
+    };
+    int designs = 0;
+    services().designRunner = [&](host::ReportDesignDialog&) {
+        ++designs;
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(open());
+    runReport(kPendingReport);
+    previewPrescription(firstPending(0));
+    auto* formats = form->findChild<widgets::BarImageCombo*>(QStringLiteral("RepList1"));
+    ASSERT_EQ(formats->itemText(0), QStringLiteral("西药处方"));
+
+    // The pharmacist picks what the list shows now, then previews the list.
+    emit formats->activated(0);
+    EXPECT_EQ(designs, 1);
+    EXPECT_EQ(form->PrintFormatId(), 3);
+    trigger("btn5");
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(form->PrintFormatId(), 3);
+    EXPECT_EQ(printProgram()->reportCode(), QStringLiteral("CV.DocMedApply001"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
 TEST_F(RxAuditPrintingTest, WithoutAFormatTheListAsksForOne)
 {
     exec(QStringLiteral("UPDATE cv_report_formats SET is_default = 0 WHERE report_code = "
@@ -229,6 +261,17 @@ TEST_F(RxAuditPrintingTest, PicturesOfTheWindowAtWork)
     previewPrescription(at(shown, QStringLiteral("CBM01")).toInt());
     EXPECT_FALSE(previewText().isEmpty());
     saveScreenshot(QStringLiteral("rx_audit_preview.png"));
+
+    // The rejected prescriptions: their status reads whole.
+    runReport(1663);
+    ASSERT_GT(list().recordCount(), 0);
+    EXPECT_EQ(grid()
+                  ->model()
+                  ->index(0, columnIndex(QStringLiteral("Grid1DBTableView1VFK12")))
+                  .data()
+                  .toString(),
+              QStringLiteral("审核不通过"));
+    saveScreenshot(QStringLiteral("rx_audit_rejected.png"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

@@ -298,7 +298,7 @@ TEST_F(TfrmDoctorRxAuditTest, TheTimerRefreshKeepsUnsavedTicksAndReasonsButRefre
     const int newRecord = scalar(QStringLiteral("SELECT max(VFK01) FROM VFK1")).toInt();
 
     fireTimer();
-    EXPECT_EQ(parameterDialogs, 2);
+    EXPECT_EQ(parameterDialogs, 1) << "the timer reruns the report with the answers given";
     EXPECT_GE(rowOf(QStringLiteral("VFK01"), newRecord), 0);
     EXPECT_EQ(rowOf(QStringLiteral("VFK01"), gone), -1);
     const int tickedRow = rowOf(QStringLiteral("VFK01"), ticked);
