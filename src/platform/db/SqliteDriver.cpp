@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "SqlText.h"
+#include "SqliteBusyWait.h"
 #include "SqliteFunctions.h"
 #include "SqliteProcedures.h"
 #include "SqliteRecordSet.h"
@@ -98,8 +99,7 @@ void SqliteDriver::setCommandTimeout(int seconds)
 
 void SqliteDriver::applyTimeout(int seconds)
 {
-    const long long ms = seconds <= 0 ? INT_MAX : std::min<long long>(INT_MAX, seconds * 1000LL);
-    sqlite3_busy_timeout(m_db, int(ms));
+    setBusyWait(m_db, seconds <= 0 ? 0 : int(std::min<long long>(INT_MAX, seconds * 1000LL)));
 }
 
 void SqliteDriver::execute(const Statement& statement)
