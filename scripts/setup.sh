@@ -10,6 +10,7 @@ CV_PACKAGES=(
   postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei libxml2-utils poppler-utils
+  ccache jq xvfb
 )
 
 cv_missing_packages() {
