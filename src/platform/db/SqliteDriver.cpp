@@ -97,9 +97,15 @@ void SqliteDriver::setCommandTimeout(int seconds)
     applyTimeout(seconds);
 }
 
+// A handle shared by its owner keeps SQLite's own handler: it outlives this
+// driver, and the code of a handler set here may be unloaded before it.
 void SqliteDriver::applyTimeout(int seconds)
 {
-    setBusyWait(m_db, seconds <= 0 ? 0 : int(std::min<long long>(INT_MAX, seconds * 1000LL)));
+    const int ms = seconds <= 0 ? 0 : int(std::min<long long>(INT_MAX, seconds * 1000LL));
+    if (m_owned)
+        setBusyWait(m_db, ms);
+    else
+        sqlite3_busy_timeout(m_db, ms > 0 ? ms : INT_MAX);
 }
 
 void SqliteDriver::execute(const Statement& statement)
