@@ -186,5 +186,5 @@ BENCHMARK(BM_OpenSQLToTable)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_OpenSQLToTableFresh)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_FirstLoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_LoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FirstLoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);

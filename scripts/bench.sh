@@ -7,6 +7,7 @@
 #   scripts/bench.sh                       everything (a few minutes on 2 cores)
 #   CV_BENCH_REPETITIONS=5 scripts/bench.sh
 #   CV_BENCH_FILTER=XmlPair scripts/bench.sh   only the pairs whose name matches
+#   CV_BENCH_REPORT_ONLY=1 scripts/bench.sh    the table of the last run again
 #
 # The build goes to build-rel/ (CV_BENCH_BUILD_DIR), through ccache when it
 # is there; the raw results stay in build-rel/bench-results/.
@@ -18,18 +19,20 @@ cv_install_packages
 build="${CV_BENCH_BUILD_DIR:-$root/build-rel}"
 repetitions="${CV_BENCH_REPETITIONS:-3}"
 filter="${CV_BENCH_FILTER:-}"
+report_only="${CV_BENCH_REPORT_ONLY:-}"
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 fi
+results="$build/bench-results"
+if [[ -z "$report_only" ]]; then
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" -DCV_BUILD_TESTS=OFF -DCV_BUILD_BENCH=ON \
   "${launcher[@]}" >/dev/null
 cmake --build "$build" -j 2 --target cv_bench cv_save_load cv_host_start corvelian-host \
   cv_bare_window
 
-results="$build/bench-results"
 rm -rf "$results"
 mkdir -p "$results"
 export QT_QPA_PLATFORM=offscreen
@@ -65,12 +68,15 @@ if wanted HostStart; then
       --host "$build/host/app/corvelian-host" --bare "$build/bench/cv_bare_window"
   ) >"$results/host_start.txt" || true
 fi
+fi # report only
 
-# One row: what, benchmark, limit, module, ratio, target ("≤ x" compared with the ratio).
+# One row: what, benchmark, limit, module, ratio, target ("≤ x" compared with the ratio),
+# and the ratio of CPU times where there is one.
 row() {
   local met="no"
   if awk -v r="$5" -v t="$6" 'BEGIN { exit !(r + 0 <= t + 0) }'; then met="yes"; fi
-  printf '| %s | %s | %s | %s | %s | ≤ %s | %s |\n' "$1" "$2" "$3" "$4" "$5" "$6" "$met"
+  printf '| %s | %s | %s | %s | %s | %s | ≤ %s | %s |\n' "$1" "$2" "$3" "$4" "$5" "${7:-–}" \
+    "$6" "$met"
 }
 
 # The median of a counter of a pair benchmark ("" when it did not run).
@@ -84,22 +90,24 @@ median() {
 
 pair_row() {
   local what="$1" name="$2" module="$3" target="$4"
-  local limit_ms module_ms ratio
+  local limit_ms module_ms ratio cpu_ratio
   limit_ms="$(median "$name" limit_ms)"
   [[ -n "$limit_ms" ]] || return 0
   module_ms="$(median "$name" "${module}_ms")"
   ratio="$(median "$name" ratio)"
+  cpu_ratio="$(median "$name" cpu_ratio)"
   row "$what" "\`$name\`" "$(printf '%.1f ms' "$limit_ms")" "$(printf '%.1f ms' "$module_ms")" \
-    "$(printf '%.2f×' "$ratio")" "$target"
+    "$(printf '%.2f×' "$ratio")" "$target" "$(printf '%.2f×' "$cpu_ratio")"
 }
 
 echo
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//') ($(nproc) cores)"
 echo "Commit: $(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- . || echo ' (with changes)')"
-echo "Medians of $repetitions runs; wall time; limit and module in turns in one loop."
+echo "Medians of $repetitions runs, limit and module in turns in one loop; limit and module in"
+echo "wall time, the target applies to the wall-time ratio; the CPU-time ratio beside it."
 echo
-echo '| pair | benchmark | limit | module | ratio | target | met |'
-echo '|---|---|---|---|---|---|---|'
+echo '| pair | benchmark | limit | module | ratio | CPU ratio | target | met |'
+echo '|---|---|---|---|---|---|---|---|'
 pair_row "reload into a table, 1,000,000 rows" BM_LoadPair/1000000 load 1.3
 pair_row "first load into a new table" BM_FirstLoadPair/1000000 load 1.4
 pair_row "load over ODBC, 200,000 rows" BM_OdbcLoadPair/200000 load 1.3
@@ -125,8 +133,8 @@ fi
 if [[ -f "$results/host_start.txt" ]]; then
   while IFS=$'\t' read -r what limit module ratio; do
     if [[ "$what" == *grid* ]]; then # the same limit: reported, no target of its own
-      printf '| %s | %s | %s ms | %s ms | %s× | – | – |\n' "$what" "\`BM_HostStart\`" "$limit" \
-        "$module" "$ratio"
+      printf '| %s | %s | %s ms | %s ms | %s× | – | – | – |\n' "$what" "\`BM_HostStart\`" \
+        "$limit" "$module" "$ratio"
     else
       row "$what" "\`BM_HostStart\`" "$limit ms" "$module ms" "${ratio}×" 1.5
     fi
