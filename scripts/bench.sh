@@ -64,7 +64,7 @@ if wanted HostStart; then
       sleep 1
       export DISPLAY="$display" QT_QPA_PLATFORM=xcb
     fi
-    "$build/bench/cv_host_start" --runs "$((2 * repetitions + 1))" \
+    "$build/bench/cv_host_start" --runs "$((4 * repetitions + 1))" \
       --host "$build/host/app/corvelian-host" --bare "$build/bench/cv_bare_window"
   ) >"$results/host_start.txt" || true
 fi
