@@ -4,6 +4,7 @@
 // list rebuilt, the read-only rule applied and the ticks put back.
 #include "AuditBenchData.h"
 #include "BareGridOpen.h"
+#include "StepTimes.h"
 
 #include "library/ModuleWiring.h"
 #include "modules/rx_audit/TfrmDoctorRxAudit.h"
@@ -158,6 +159,37 @@ void BM_BareGridOpenAudit(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * records);
 }
 
+// The refresh and the plain grid's reload in turns in one loop: their ratio
+// as counters.
+void BM_AuditRefreshPair(benchmark::State& state)
+{
+    const int records = int(state.range(0));
+    constexpr int kTicked = 500;
+    const QString path = AuditBenchDatabase(records);
+    AuditWindow window(path, kTicked);
+    if (!window.form() || window.form()->kbm_G0().recordCount() != records) {
+        state.SkipWithError("the audit window did not open on the report");
+        return;
+    }
+    const QByteArray sql = AuditReportSql(path).toUtf8();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, DbCloser> db(raw);
+    QTableView view;
+    view.resize(1460, 688);
+    BareGridOpen(view, db.get(), sql.constData());
+    bool whole = true;
+    runInTurns(
+        state, "refresh",
+        [&](StepTimes& limit) {
+            limit.add(
+                [&] { whole = BareGridOpen(view, db.get(), sql.constData()) == records && whole; });
+        },
+        [&](StepTimes& refresh) { refresh.add([&] { window.fireTimer(); }); });
+    if (!whole || window.form()->kbm_G0().recordCount() != records || window.ticked() != kTicked)
+        state.SkipWithError("a list lost rows or ticks");
+}
+
 } // namespace
 
 } // namespace cv::bench
@@ -171,3 +203,8 @@ BENCHMARK(cv::bench::BM_BareGridOpenAudit)
     ->Name("BM_BareGridOpen")
     ->Arg(20'000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(cv::bench::BM_AuditRefreshPair)
+    ->Name("BM_AuditRefreshPair")
+    ->Arg(20'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);

@@ -152,6 +152,29 @@ void BM_LoadPair(benchmark::State& state)
             if (table.recordCount() != rows)
                 state.SkipWithError("row count mismatch");
         });
+    state.counters["bytes_per_row"] = double(table.memoryUsage()) / double(rows);
+}
+
+// The bare loop and a first load into a new table, in turns: the table's
+// columns grow as the rows arrive. The table is freed outside the timing.
+void BM_FirstLoadPair(benchmark::State& state)
+{
+    const auto rows = state.range(0);
+    const LoadTable file{int(rows)};
+    SqliteDb db = file.open();
+    ModuleConnection module(sqliteConnection(file));
+    readAllRows(db.get());
+    std::size_t tableBytes = 0;
+    runInTurns(
+        state, "load", [&](StepTimes& limit) { limit.add([&] { readAllRows(db.get()); }); },
+        [&](StepTimes& load) {
+            auto table = std::make_unique<cv::MemTable>();
+            load.add([&] { module.load(*table); });
+            if (table->recordCount() != rows)
+                state.SkipWithError("row count mismatch");
+            tableBytes = table->memoryUsage();
+        });
+    state.counters["bytes_per_row"] = double(tableBytes) / double(rows);
 }
 
 } // namespace
@@ -163,4 +186,5 @@ BENCHMARK(BM_OpenSQLToTable)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_OpenSQLToTableFresh)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_LoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FirstLoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -7,6 +7,7 @@
 // place (BM_BareGridReload).
 #include "BareGridOpen.h"
 #include "ModuleInProcess.h"
+#include "StepTimes.h"
 
 #include "library/ModuleWiring.h"
 #include "shell/TCasePackage.h"
@@ -201,5 +202,78 @@ void BM_BareGridReload(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_BareGridReload)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Opening command 1 and the plain grid in turns in one loop, on one file:
+// their ratio as counters. Each is timed from nothing to its first page
+// painted; closing the form and freeing the view are not timed.
+void BM_FormOpenPair(benchmark::State& state)
+{
+    const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
+    bench::ModuleInProcess module(QString::fromStdString(demo.path().string()));
+    Db db = openDatabase(demo.path());
+    bool listed = true;
+    runInTurns(
+        state, "form",
+        [&](StepTimes& limit) {
+            std::unique_ptr<QTableView> view;
+            limit.add([&] {
+                view = std::make_unique<QTableView>();
+                view->resize(formSize());
+                listed = bench::BareGridOpen(*view, db.get(), demo.pendingSql().c_str()) ==
+                             state.range(0) &&
+                         listed;
+            });
+        },
+        [&](StepTimes& form) {
+            QWidget* window = nullptr;
+            form.add([&] {
+                window = module.open(1, QStringLiteral("frm_DoctorMedicationApply"));
+                benchmark::DoNotOptimize(window->grab());
+            });
+            auto* grid = window->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
+            listed = listed && grid && grid->model()->rowCount() == state.range(0);
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+    if (!listed)
+        state.SkipWithError("a grid did not list every pending application");
+}
+BENCHMARK(BM_FormOpenPair)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The pending list reloaded in the shown form and the plain grid reloaded in
+// place, in turns in one loop.
+void BM_ListReloadPair(benchmark::State& state)
+{
+    const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
+    bench::ModuleInProcess module(QString::fromStdString(demo.path().string()));
+    QWidget* form = module.open(1, QStringLiteral("frm_DoctorMedicationApply"));
+    auto* grid = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
+    auto* pending = form->findChild<QAction*>(QStringLiteral("dxBarButton7"));
+    if (!grid || !pending || !pending->isVisible()) {
+        state.SkipWithError("the form did not open in approval mode");
+        return;
+    }
+    form->grab();
+    Db db = openDatabase(demo.path());
+    QTableView view;
+    view.resize(formSize());
+    bench::BareGridOpen(view, db.get(), demo.pendingSql().c_str());
+    runInTurns(
+        state, "reload",
+        [&](StepTimes& limit) {
+            limit.add([&] { bench::BareGridOpen(view, db.get(), demo.pendingSql().c_str()); });
+        },
+        [&](StepTimes& reload) {
+            reload.add([&] {
+                pending->trigger();
+                benchmark::DoNotOptimize(form->grab());
+            });
+        });
+    if (!form->isVisible() || grid->model()->rowCount() != state.range(0))
+        state.SkipWithError("the reload did not list every pending application");
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_ListReloadPair)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

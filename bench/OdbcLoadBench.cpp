@@ -292,4 +292,4 @@ BENCHMARK(BM_OpenSQLToTableOdbc)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_OdbcLoadPair)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_OdbcLoadPair)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(4);

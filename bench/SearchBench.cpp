@@ -9,6 +9,7 @@
 // stays open (BM_DrugSearchLimit).
 #include "BareGridOpen.h"
 #include "ModuleInProcess.h"
+#include "StepTimes.h"
 
 #include "library/ModuleWiring.h"
 #include "services/TCVDataPicker.h"
@@ -33,6 +34,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,6 +220,51 @@ void BM_DrugSearchLimitAll(benchmark::State& state)
     drugSearchLimit(state, kEmptied);
 }
 
+// The typed keystrokes in the search window and in the limit's grid, in
+// turns in one loop: their ratio as counters.
+void BM_DrugSearchPair(benchmark::State& state)
+{
+    const QString path = DrugCatalogue(int(state.range(0)));
+    const QByteArray sql = SearchSql(path).toUtf8();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, DbCloser> db(raw);
+    QTableView view;
+    view.setFixedSize(kGridSize);
+    ModuleInProcess module(path);
+    std::int64_t limitRows = 0, moduleRows = 0;
+    bool searched = false;
+    search(module, QString::fromStdString(kTyping.texts.back()), [&](host::SearchDialog& dialog) {
+        searched = dialog.errorText().isEmpty();
+        runInTurns(
+            state, "search",
+            [&](StepTimes& limit) {
+                limit.add([&] {
+                    for (const std::string& text : kTyping.texts) {
+                        const BoundText searchText{":SearchText", text};
+                        // The window lists a page; the row beyond it tells there are more.
+                        limitRows += std::min(
+                            BareGridOpen(view, db.get(), sql.constData(), {&searchText, 1}, kPage),
+                            host::SearchDialog::kPageRows);
+                    }
+                });
+            },
+            [&](StepTimes& typing) {
+                typing.add([&] {
+                    for (const std::string& text : kTyping.texts) {
+                        dialog.setSearchText(QString::fromStdString(text));
+                        benchmark::DoNotOptimize(dialog.grid()->grab());
+                        moduleRows += dialog.rowCount();
+                    }
+                });
+            });
+    });
+    if (!searched)
+        state.SkipWithError("the search window did not search");
+    else if (limitRows != moduleRows)
+        state.SkipWithError("the window and the limit listed different rows");
+}
+
 } // namespace
 
 } // namespace cv::bench
@@ -238,3 +285,8 @@ BENCHMARK(cv::bench::BM_DrugSearchLimitAll)
     ->Name("BM_DrugSearchLimit/all")
     ->Arg(50'000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(cv::bench::BM_DrugSearchPair)
+    ->Name("BM_DrugSearchPair")
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);

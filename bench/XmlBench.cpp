@@ -171,14 +171,15 @@ char* writePadded(char* out, int value, int width)
 // "yyyy-mm-dd hh:mm:ss:zzz", its digits written in place as the writer does.
 void appendDateTime(std::string& out, std::int64_t wallClock)
 {
-    const QDate d = cv::msecsToDate(wallClock);
+    int year = 0, month = 0, day = 0;
+    cv::msecsToDate(wallClock).getDate(&year, &month, &day);
     const QTime t = cv::msecsToTime(wallClock);
     char buffer[23];
-    char* p = writePadded(buffer, d.year(), 4);
+    char* p = writePadded(buffer, year, 4);
     *p++ = '-';
-    p = writePadded(p, d.month(), 2);
+    p = writePadded(p, month, 2);
     *p++ = '-';
-    p = writePadded(p, d.day(), 2);
+    p = writePadded(p, day, 2);
     *p++ = ' ';
     p = writePadded(p, t.hour(), 2);
     *p++ = ':';

@@ -46,6 +46,12 @@ const char16_t* unescapeValue(const char16_t* p, std::u16string& value)
     return p + 1;
 }
 
+// A unit written as it is in an attribute value: no markup, no surrogate.
+bool isPlain(char16_t c)
+{
+    return c < 64 ? !isSpecial(c, kAttributeSpecials) : (c < 0xD800 || c > 0xDFFF);
+}
+
 } // namespace
 
 RecordAttributes::Handle RecordAttributes::open(const pugi::xml_node& element)
@@ -96,11 +102,17 @@ void RecordAttributes::append(Handle record, std::u16string_view prefix, const c
     // An escaped unit takes at most six ("&quot;").
     char16_t* out = copy(prefix, reserve(record, prefix.size() + 6 * length + 1));
     for (std::size_t i = 0; i < length; ++i) {
+        // Most units go as they are: a run of them in one copy.
+        std::size_t end = i;
+        while (end < length && isPlain(value[end]))
+            ++end;
+        out = copy(std::u16string_view(value + i, end - i), out);
+        if (end == length)
+            break;
+        i = end;
         const char16_t c = value[i];
         if (isSpecial(c, kAttributeSpecials)) {
             out = putEntity(c, out);
-        } else if (!isHighSurrogate(c) && !isLowSurrogate(c)) {
-            *out++ = c;
         } else if (isHighSurrogate(c) && i + 1 < length && isLowSurrogate(value[i + 1])) {
             *out++ = c;
             *out++ = value[++i];

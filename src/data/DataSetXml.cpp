@@ -95,14 +95,15 @@ class DateTimeText {
 public:
     explicit DateTimeText(std::int64_t wallClock)
     {
-        const QDate date = msecsToDate(wallClock);
+        int year = 0, month = 0, day = 0; // the calendar's parts at once, not one by one
+        msecsToDate(wallClock).getDate(&year, &month, &day);
         const QTime time = msecsToTime(wallClock);
         const char16_t timeSeparator = text::formatSettings().timeSeparator.unicode();
-        char16_t* out = writePadded(m_text, std::clamp(date.year(), 0, 9999), 4);
+        char16_t* out = writePadded(m_text, std::clamp(year, 0, 9999), 4);
         *out++ = u'-';
-        out = writePadded(out, date.month(), 2);
+        out = writePadded(out, month, 2);
         *out++ = u'-';
-        out = writePadded(out, date.day(), 2);
+        out = writePadded(out, day, 2);
         *out++ = u' ';
         out = writePadded(out, time.hour(), 2);
         *out++ = timeSeparator;
@@ -111,9 +112,8 @@ public:
         out = writePadded(out, time.second(), 2);
         *out++ = timeSeparator;
         *writePadded(out, time.msec(), 3) = 0;
-        if (date.year() < 0 || date.year() > 9999) // the year's full number, at least four digits
-            m_wide =
-                toQString().replace(0, 4, QString::number(date.year()).rightJustified(4, u'0'));
+        if (year < 0 || year > 9999) // the year's full number, at least four digits
+            m_wide = toQString().replace(0, 4, QString::number(year).rightJustified(4, u'0'));
     }
 
     // NUL-terminated, valid while the object lives.

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "SqlText.h"
+#include "SqliteBusyWait.h"
 #include "SqliteFunctions.h"
 #include "SqliteProcedures.h"
 #include "SqliteRecordSet.h"
@@ -96,10 +97,15 @@ void SqliteDriver::setCommandTimeout(int seconds)
     applyTimeout(seconds);
 }
 
+// A handle shared by its owner keeps SQLite's own handler: it outlives this
+// driver, and the code of a handler set here may be unloaded before it.
 void SqliteDriver::applyTimeout(int seconds)
 {
-    const long long ms = seconds <= 0 ? INT_MAX : std::min<long long>(INT_MAX, seconds * 1000LL);
-    sqlite3_busy_timeout(m_db, int(ms));
+    const int ms = seconds <= 0 ? 0 : int(std::min<long long>(INT_MAX, seconds * 1000LL));
+    if (m_owned)
+        setBusyWait(m_db, ms);
+    else
+        sqlite3_busy_timeout(m_db, ms > 0 ? ms : INT_MAX);
 }
 
 // What the statement changed: the difference of the connection's running
