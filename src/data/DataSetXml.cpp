@@ -288,8 +288,12 @@ private:
         checkHost(row.SetAttributeValue(name, &variant), &row);
     }
 
+    // A NUL would end the text at the host: refused, never shortened.
     void setText(TCVXMLNode& row, const char16_t* name, const QString& text)
     {
+        if (text.contains(QChar(u'\0')))
+            throw Exception(
+                QStringLiteral("字段%1的文本含有NUL字符，不能保存.").arg(QString::fromUtf16(name)));
         checkHost(row.SetAttribute(name, wideArg(text)), &row);
     }
 

@@ -855,6 +855,46 @@ TEST_F(DemoDatabaseTest, TheSchemaRefusesWhatTheHospitalServerRefuses)
          QStringLiteral("的列BBY01引用的药品不存在（BBY1.BBY01=9999）")},
         {"a referenced patient", QStringLiteral("DELETE FROM VAA1 WHERE VAA01 = 1"),
          QStringLiteral("FOREIGN KEY constraint failed")},
+        {"DEL", QStringLiteral("UPDATE VDZ1 SET VDZ16 = 'a' || char(127) WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16含有控制字符")},
+        {"a C1 control", QStringLiteral("UPDATE VDZ1 SET VDZ16 = 'a' || char(133) WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16含有控制字符")},
+        {"a bidirectional override",
+         QStringLiteral("UPDATE VDZ1 SET VDZ16 = char(8238) || 'gnp.exe' WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16含有控制字符")},
+        {"a bidirectional isolate",
+         QStringLiteral("UPDATE VDZ1 SET VDZ16 = char(8297) WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16含有控制字符")},
+        {"101 emoji in NVARCHAR(200)",
+         QStringLiteral("UPDATE VDZ1 SET VDZ16 = replace(printf('%.101c', 'x'), 'x', char(128138)) "
+                        "WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16超出长度（最多200个字符）")},
+        {"eleven Cyrillic letters in VARCHAR(20)",
+         QStringLiteral("UPDATE VAA1 SET VAA04 = 'абвгдежзийк' WHERE VAA01 = 1"),
+         QStringLiteral("表VAA1（VAA01=1）的列VAA04超出长度（最多20字节，一个汉字占两个字节）")},
+        {"a save key of 65 characters",
+         QStringLiteral("INSERT INTO cv_save_keys (save_key, procedure_name, saved_at) "
+                        "VALUES (printf('%.65c', 'k'), 'p', '2024-01-01 00:00:00')"),
+         QStringLiteral("的列save_key超出长度（最多64字节")},
+        {"a control character in a host table",
+         QStringLiteral("UPDATE cv_settings SET value = char(1)"), QStringLiteral("含有控制字符")},
+        {"an INT beyond 32 bits",
+         QStringLiteral("UPDATE VDZ1 SET VDZ09 = 2147483648 WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ09超出范围或精度（INT）")},
+        {"a text in an INT", QStringLiteral("UPDATE VDZ1 SET VDZ14 = 'x' WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ14超出范围或精度（INT）")},
+        {"five decimals in MONEY",
+         QStringLiteral("UPDATE VDZ1 SET VDZ18 = 0.12345 WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ18超出范围或精度（MONEY）")},
+        {"infinity in MONEY", QStringLiteral("UPDATE VDZ1 SET VDZ20 = 1e999 WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ20超出范围或精度（MONEY）")},
+        {"100 emoji in NVARCHAR(200)",
+         QStringLiteral("UPDATE VDZ1 SET VDZ16 = replace(printf('%.100c', 'x'), 'x', char(128138)) "
+                        "WHERE VDZ01 = 1"),
+         {}},
+        {"ten Cyrillic letters in VARCHAR(20)",
+         QStringLiteral("UPDATE VAA1 SET VAA04 = 'абвгдежзий' WHERE VAA01 = 1"),
+         {}},
         {"a remark of 200 characters", row.arg(3).arg(3).arg(4).arg(remark200), {}},
         {"ten Chinese characters in VARCHAR(20)",
          QStringLiteral("UPDATE VAA1 SET VAA04 = '住院号一二三四五六七' WHERE VAA01 = 1"),
@@ -864,7 +904,7 @@ TEST_F(DemoDatabaseTest, TheSchemaRefusesWhatTheHospitalServerRefuses)
                         "WHERE VDZ01 = 1"),
          {}},
     };
-    const QStringList tables = {"VAA1", "VDZ1", "VFK1", "VAF1"};
+    const QStringList tables = {"VAA1", "VDZ1", "VFK1", "VAF1", "cv_save_keys", "cv_settings"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString before = dump(tables);
