@@ -241,7 +241,11 @@ private:
             if (value.isValid())
                 setElementText(row, column.name.c_str(), value);
         } catch (const Exception& e) {
-            throw Exception(QStringLiteral("XML节点赋值失败.") + failureText(row), e.code());
+            // The host's reason, or the writer's own when the host was not asked.
+            const QString reason = failureText(row);
+            throw Exception(QStringLiteral("XML节点赋值失败.") +
+                                (reason.isEmpty() ? e.message() : reason),
+                            e.code());
         } catch (const std::exception&) {
             throw Exception(QStringLiteral("XML节点赋值失败.") + failureText(row));
         }

@@ -295,7 +295,8 @@ TEST_F(DataSetXmlTest, RefusesWithTheWritersMessages)
             try {
                 DataSetToXML(withNul, document.get(), QStringLiteral("/Root/VDZ1"));
             } catch (const Exception& e) {
-                EXPECT_EQ(e.message(), QStringLiteral("字段BBY01的文本含有NUL字符，不能保存."));
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("XML节点赋值失败.字段BBY01的文本含有NUL字符，不能保存."));
                 throw;
             }
         },

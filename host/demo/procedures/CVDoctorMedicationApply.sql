@@ -158,6 +158,10 @@ WITH problem AS (
             THEN '用药申请不存在或已被删除（VDZ01=' || r.VDZ01 || '）'
         WHEN r.VDZ01 > 0 AND r.copies > 1
             THEN '同一用药申请出现了多次（VDZ01=' || r.VDZ01 || '）'
+        -- An approval of another approver is named before the version: the
+        -- stale row of a second approver meets it.
+        WHEN r.approval_changed AND r.s_VDZ17 = 1 AND r.s_BCE01A IS NOT me.BCE01
+            THEN '该申请已由' || coalesce(r.s_BCE03A, r.s_BCE01A) || '审批，不能再修改'
         WHEN r.s_VDZ01 IS NOT NULL AND r.RowVersion IS NOT r.s_RowVersion
             THEN '用药申请（VDZ01=' || r.VDZ01 || '）在加载后已被修改，请刷新后重试'
         WHEN r.s_VDZ01 IS NULL AND r.BCE01 IS NOT NULL AND r.BCE01 IS NOT me.BCE01
@@ -185,6 +189,8 @@ WITH problem AS (
         WHEN datetime(r.VDZ13) < datetime(r.VDZ12) THEN '审批用药终止时间不能早于开始时间'
         WHEN r.VDZ17 IS NULL OR r.VDZ17 NOT IN (0, 1) THEN '审批状态无效'
         WHEN r.VDZ17 = 1 AND r.BCE01A IS NULL THEN '审批人不能为空'
+        WHEN r.s_VDZ01 IS NULL AND r.VDZ17 = 1 AND r.BCE01A = me.BCE01
+            THEN '不能审批本人提交的用药申请'
         WHEN r.new_with_approval THEN '新的用药申请不能包含审批内容'
         WHEN r.application_changed AND r.s_VDZ17 = 1
             THEN '用药申请（VDZ01=' || r.VDZ01 || '）已审批，不能修改申请内容'
@@ -195,8 +201,6 @@ WITH problem AS (
         WHEN r.approval_changed AND NOT me.approves
             THEN '用户' || me.BCE03 || '没有审批用药申请的权限'
         WHEN r.approval_changed AND r.s_BCE01 = me.BCE01 THEN '不能审批本人提交的用药申请'
-        WHEN r.approval_changed AND r.s_VDZ17 = 1 AND r.s_BCE01A IS NOT me.BCE01
-            THEN '该申请已由' || coalesce(r.s_BCE03A, r.s_BCE01A) || '审批，不能再修改'
         WHEN r.approval_changed AND r.VDZ17 = 1 AND r.BCE01A IS NOT me.BCE01
             THEN '审批人（BCE01A=' || r.BCE01A || '）不是当前登录用户'
     END AS message
