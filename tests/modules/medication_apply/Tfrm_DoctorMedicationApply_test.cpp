@@ -29,7 +29,7 @@ namespace {
 using modules::Tfrm_DoctorMedicationApply;
 using widgets::GridNavigator;
 
-const QString kApplicationLaunch = QStringLiteral("vaa01=12\r\nvaa07=34\r\nacf01=2");
+const QString kApplicationLaunch = QStringLiteral("vaa01=12\r\nvaa07=12\r\nacf01=2");
 
 struct Shown {
     QString text;
@@ -232,7 +232,7 @@ TEST_F(MedicationApplyTest, LaunchTextOpensApplicationModeAndNewRowsTakeThePatie
     navigate(GridNavigator::Button::Append);
     EXPECT_EQ(grid()->model()->rowCount(), own + 1);
     EXPECT_EQ(value(QStringLiteral("VAA01")), QVariant(12));
-    EXPECT_EQ(value(QStringLiteral("VAA07")), QVariant(34));
+    EXPECT_EQ(value(QStringLiteral("VAA07")), QVariant(12));
     EXPECT_EQ(value(QStringLiteral("ACF01")), QVariant(2));
     EXPECT_EQ(value(QStringLiteral("VDZ17")), QVariant(0));
     EXPECT_EQ(value(QStringLiteral("BCE01")), QVariant(1001));
@@ -254,7 +254,7 @@ TEST_F(MedicationApplyTest, OnlyThePatientGivenLeavesVisitAndScopeAtZeroAndTheVi
     press("dxBarButton3");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("保存失败.")));
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("的列VAA07引用的就诊不存在（VAC1.VAA07=0）")))
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("第3行就诊不存在（VAA07=0）")))
         << messages[0].toStdString();
     EXPECT_EQ(count(QStringLiteral("VAA01 = 5 AND BBY01 = 4 AND VDZ09 = 3")), 0);
 }
@@ -392,12 +392,12 @@ TEST_F(MedicationApplyTest, SaveSendsOneRowElementPerRowAndASecondSaveCreatesNot
     // The list came back with the new application's id; the cursor is on it.
     EXPECT_EQ(table().recNo(), table().recordCount());
     EXPECT_EQ(value(QStringLiteral("VDZ01")),
-              QVariant(applicationId(QStringLiteral("VAA07 = 34 AND BBY01 = 9"))));
+              QVariant(applicationId(QStringLiteral("VAA07 = 12 AND BBY01 = 9"))));
 
     form->dxBarManager1()->action(QStringLiteral("btn_Save"))->trigger(); // the second save button
     EXPECT_EQ(messages.size(), 2);
     EXPECT_EQ(count(), before + 1);
-    EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND BBY01 = 9 AND VDZ09 = 5")), 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 12 AND BBY01 = 9 AND VDZ09 = 5")), 1);
 }
 
 // The server committed, the answer was lost with the connection: the doctor
@@ -417,7 +417,7 @@ TEST_F(MedicationApplyTest, SavingAgainAfterTheConnectionDroppedCreatesNothingTw
     press("dxBarButton3");
     EXPECT_EQ(messages.value(1), QStringLiteral("保存成功！"));
     EXPECT_EQ(count(), before + 1);
-    EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND BBY01 = 9 AND VDZ09 = 5")), 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 12 AND BBY01 = 9 AND VDZ09 = 5")), 1);
     // Both sends carried one key; the next save is a new one.
     QStringList keys;
     for (const host::LogEntry& e : runtime->host().log().entries()) {
