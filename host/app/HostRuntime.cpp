@@ -41,6 +41,11 @@ HostRuntime::HostRuntime(const HostOptions& options)
             QStringLiteral("Cannot create a temporary folder: %1").arg(m_tempDir.errorString()));
     state.config.tempPath = m_tempDir.path() + QLatin1Char('/');
     state.log.setSpillFile(options.logFile.isEmpty() ? defaultLogPath() : options.logFile);
+    if (m_leftFoldersRemoved > 0)
+        state.log.append({LogDetail, QStringLiteral("corvelian-host"), QStringLiteral("宿主"),
+                          QStringLiteral("临时文件夹"),
+                          QStringLiteral("已删除%1个已退出的宿主进程留下的临时文件夹。")
+                              .arg(m_leftFoldersRemoved)});
     state.scriptSource = [db = m_database](int number) { return scriptBody(*db, number); };
     state.xmlDocumentFactory = [faults = state.faults] {
         return ComPtr<ICVXMLDocument>::adopt(createXmlDocument(faults));

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace cv::host;
@@ -118,6 +119,10 @@ TEST_F(HostAppTest, TheFoldersOfKilledHostsGoAtStart)
             EXPECT_FALSE(temp.exists(name)) << name.toStdString();
         for (const QString& name : kept)
             EXPECT_TRUE(temp.exists(name)) << name.toStdString();
+        const auto& entries = runtime->host().state().log.entries();
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const LogEntry& e) {
+            return e.text == QStringLiteral("已删除2个已退出的宿主进程留下的临时文件夹。");
+        }));
     }
     for (const QString& name : kept)
         EXPECT_TRUE(QDir(temp.filePath(name)).removeRecursively());
