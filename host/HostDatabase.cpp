@@ -54,14 +54,32 @@ void HostDatabase::signIn(const QString& login)
     m_connection->open();
 }
 
+// Quoted, so that a path holding ';' or '=' names the file it names.
 QString HostDatabase::sqliteConnectionString(const QString& path)
 {
-    return QStringLiteral("Provider=SQLite;Data Source=") + path;
+    return QStringLiteral("Provider=SQLite;Data Source=\"%1\"")
+        .arg(QString(path).replace(u'"', QStringLiteral("\"\"")));
 }
 
 QueryResult HostDatabase::run(const QString& sql)
 {
     db::Query query(m_connection.get(), false);
+    query.setSql(sql);
+    query.open();
+    return readRows(query.records());
+}
+
+void HostDatabase::execute(const QString& sql)
+{
+    db::Query query(m_connection.get(), false);
+    query.setSql(sql);
+    query.execSql();
+}
+
+QueryResult HostDatabase::runReadOnly(const QString& sql)
+{
+    db::Query query(m_connection.get(), false);
+    query.setReadOnly(true);
     query.setSql(sql);
     query.open();
     return readRows(query.records());

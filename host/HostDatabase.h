@@ -51,6 +51,10 @@ public:
 
     // All rows of a statement on the host's connection.
     QueryResult run(const QString& sql);
+    // The same for one statement that writes nothing; any other is refused.
+    QueryResult runReadOnly(const QString& sql);
+    // Runs statements that return no rows (they may write).
+    void execute(const QString& sql);
     // A new connection object sharing this connection, counting its calls on
     // `faults`.
     ComPtr<corvelian::ICVUnknown> connectionObject(FaultInjectorPtr faults = nullptr);

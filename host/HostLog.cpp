@@ -22,6 +22,11 @@ QByteArray lineOf(const LogEntry& e, const QDateTime& time)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
+qint64 bytesOf(const LogEntry& e)
+{
+    return 2 * (e.app.size() + e.source.size() + e.title.size() + e.text.size());
+}
+
 } // namespace
 
 void HostLog::append(LogEntry entry)
@@ -30,8 +35,18 @@ void HostLog::append(LogEntry entry)
     // once per many entries rather than once per entry.
     if (m_entries.size() >= m_capacity)
         spillOldest(std::max<std::size_t>(1, m_capacity / 4));
+    const qint64 size = bytesOf(entry);
+    if (m_bytes + size > m_byteCapacity && !m_entries.empty()) {
+        std::size_t count = 0;
+        for (qint64 freed = 0; count < m_entries.size() &&
+                               (m_bytes - freed + size > m_byteCapacity * 3 / 4 || count == 0);
+             ++count)
+            freed += bytesOf(m_entries[count]);
+        spillOldest(count);
+    }
     m_entries.push_back(std::move(entry));
     m_times.push_back(QDateTime::currentDateTimeUtc());
+    m_bytes += size;
 }
 
 void HostLog::setCapacity(std::size_t capacity)
@@ -55,13 +70,17 @@ void HostLog::spillOldest(std::size_t count)
         QFile file(m_spillFile);
         // Entries that cannot be written are dropped all the same: the
         // ring's bound matters more than the file.
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, ownerOnly) &&
+            file.setPermissions(ownerOnly)) {
             QByteArray lines;
             for (std::size_t i = 0; i < count; ++i)
                 lines += lineOf(m_entries[i], m_times[i]);
             file.write(lines);
         }
     }
+    for (std::size_t i = 0; i < count; ++i)
+        m_bytes -= bytesOf(m_entries[i]);
     m_entries.erase(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(count));
     m_times.erase(m_times.begin(), m_times.begin() + std::ptrdiff_t(count));
     m_spilled += count;

@@ -4,6 +4,7 @@
 #include "ModalCloser.h"
 
 #include "platform/abi/Exception.h"
+#include "platform/db/SqlText.h"
 
 #include <QApplication>
 
@@ -27,7 +28,15 @@ void printQueries(HostRuntime& runtime, const HostOptions& options, QTextStream&
 {
     for (const QString& sql : options.sqls) {
         try {
-            const QueryResult result = runtime.database().run(sql);
+            // A query prints its rows; with --sql-write any other statement
+            // runs and says so.
+            if (options.sqlWrite && !db::isReadOnlyQuery(sql)) {
+                runtime.database().execute(sql);
+                out << jsonObject({{QStringLiteral("sql"), sql}, {QStringLiteral("done"), true}})
+                    << '\n';
+                continue;
+            }
+            const QueryResult result = runtime.database().runReadOnly(sql);
             for (const auto& row : result.rows) {
                 std::vector<std::pair<QString, QVariant>> members;
                 for (qsizetype i = 0; i < result.columns.size(); ++i)

@@ -35,7 +35,9 @@ QString hostUsage()
         "  --log-file PATH       where the log's older entries go (default: in the\n"
         "                        host's data folder)\n"
         "  --script N            print host script N\n"
-        "  --sql TEXT            print the rows of a query on the host's connection\n"
+        "  --sql TEXT            print the rows of a query on the host's connection;\n"
+        "                        only statements that write nothing run\n"
+        "  --sql-write           let the --sql statements write (INSERT, DELETE, ...)\n"
         "  --screenshot DIR      open each command and save a PNG of the main window\n");
 }
 
@@ -91,6 +93,8 @@ HostOptions parseHostOptions(const QStringList& arguments)
             options.scripts.push_back(toInt(value(), name));
         else if (name == QLatin1String("--sql"))
             options.sqls << value();
+        else if (name == QLatin1String("--sql-write"))
+            options.sqlWrite = true;
         else if (name == QLatin1String("--screenshot"))
             options.screenshotDir = value();
         else if (name == QLatin1String("--help") || name == QLatin1String("-h"))

@@ -27,7 +27,8 @@ struct HostOptions {
     bool printLog = false;
     QString logFile;          // --log-file: where the log's older entries go
     std::vector<int> scripts; // --script
-    QStringList sqls;         // --sql
+    QStringList sqls;         // --sql: read-only unless sqlWrite
+    bool sqlWrite = false;    // --sql-write: the --sql statements may write
     QString screenshotDir;
     int connectionMode = 0; // --connection-mode
 };

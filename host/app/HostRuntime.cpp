@@ -13,10 +13,12 @@
 
 #include "platform/abi/Exception.h"
 #include "platform/abi/WideString.h"
+#include "platform/db/ConnectionString.h"
 
 #include <corvelian/Protocol.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -39,6 +41,11 @@ HostRuntime::HostRuntime(const HostOptions& options)
             QStringLiteral("Cannot create a temporary folder: %1").arg(m_tempDir.errorString()));
     state.config.tempPath = m_tempDir.path() + QLatin1Char('/');
     state.log.setSpillFile(options.logFile.isEmpty() ? defaultLogPath() : options.logFile);
+    if (m_leftFoldersRemoved > 0)
+        state.log.append({LogDetail, QStringLiteral("corvelian-host"), QStringLiteral("宿主"),
+                          QStringLiteral("临时文件夹"),
+                          QStringLiteral("已删除%1个已退出的宿主进程留下的临时文件夹。")
+                              .arg(m_leftFoldersRemoved)});
     state.scriptSource = [db = m_database](int number) { return scriptBody(*db, number); };
     state.xmlDocumentFactory = [faults = state.faults] {
         return ComPtr<ICVXMLDocument>::adopt(createXmlDocument(faults));
@@ -67,12 +74,16 @@ QString HostRuntime::defaultModulePath()
 
 namespace {
 // The host's data folder (made when missing), or the temporary folder when
-// the system names none.
+// the system names none. It holds the log, which names patients: only its
+// owner may enter it (0700).
 QString dataFolder()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir.isEmpty() ? QDir::tempPath() : dir);
-    return dir.isEmpty() ? QDir::tempPath() : dir;
+    if (dir.isEmpty())
+        return QDir::tempPath();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir;
 }
 } // namespace
 
@@ -104,6 +115,21 @@ void HostRuntime::openDatabase(const HostOptions& options)
         connection = HostDatabase::sqliteConnectionString(path);
     }
     m_database = std::make_shared<HostDatabase>(connection);
+    requireStaffTable(*m_database);
+}
+
+// An empty or foreign SQLite file opens as a database without tables; the
+// host would then sign in nobody and refuse every command for odd reasons.
+void HostRuntime::requireStaffTable(HostDatabase& database)
+{
+    if (db::resolveConnectionString(database.connectionString()).kind !=
+        db::ConnectionTarget::Kind::Sqlite)
+        return;
+    const QueryResult tables = database.runReadOnly(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'BCE1'"));
+    if (tables.rows.empty() || tables.rows.front().front().toInt() == 0)
+        throw Exception(QStringLiteral("数据库%1不是演示数据库（没有职工表BCE1），宿主不能使用它。")
+                            .arg(db::resolveConnectionString(database.connectionString()).target));
 }
 
 void HostRuntime::loadModule(const QString& path)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "HostOptions.h"
+#include "HostTempFolders.h"
 #include "ModuleLoader.h"
 
 #include "host/HostDatabase.h"
@@ -60,11 +61,14 @@ public:
 
 private:
     void openDatabase(const HostOptions& options);
+    static void requireStaffTable(HostDatabase& database);
     ExecResult refuseCommand(int command);
 
     // The host's temporary folder: private to this process (mode 0700) and
     // removed with it, so no other user can plant or read its files.
-    QTemporaryDir m_tempDir{QDir::tempPath() + QStringLiteral("/corvelian-host-XXXXXX")};
+    // Before the folder of this process: the folders of killed hosts go.
+    int m_leftFoldersRemoved = removeLeftTempFolders(QDir::tempPath());
+    QTemporaryDir m_tempDir{hostTempFolderTemplate(QDir::tempPath())};
     ReferenceHost m_host;
     std::shared_ptr<HostDatabase> m_database;
     std::unique_ptr<ModuleLoader> m_loader;

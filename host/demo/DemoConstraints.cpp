@@ -68,7 +68,7 @@ std::vector<Table> hospitalTables(db::Connection& connection)
 {
     const QString hospital = QStringLiteral(
         "FROM sqlite_master m, %1 "
-        "WHERE m.type = 'table' AND m.name NOT LIKE 'cv\\_%' ESCAPE '\\' "
+        "WHERE m.type = 'table' "
         "AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND m.name NOT LIKE 'demo\\_%' ESCAPE '\\' ");
     std::map<QString, Table> tables;
     for (const auto& row :
@@ -103,10 +103,14 @@ QString rowName(const Table& table)
            quoted(QStringLiteral("）的列"));
 }
 
-// Control characters as a GLOB class: U+0001–U+0008, U+000B, U+000C, U+000E–U+001F.
+// Characters the server's XML parser or its text checks refuse, as a GLOB
+// class: C0 controls but tab, line feed and carriage return (U+0001–U+0008,
+// U+000B, U+000C, U+000E–U+001F), DEL and the C1 controls (U+007F–U+009F),
+// and the bidirectional overrides and isolates (U+202A–U+202E, U+2066–U+2069).
 const QString kControlCharacters =
     QStringLiteral("'*[' || char(1) || '-' || char(8) || char(11) || char(12) || char(14) || '-' "
-                   "|| char(31) || ']*'");
+                   "|| char(31) || char(127) || '-' || char(159) || char(8234) || '-' || "
+                   "char(8238) || char(8294) || '-' || char(8297) || ']*'");
 
 void addTextChecks(const Table& table, const Column& column, QStringList& whens)
 {
@@ -116,12 +120,10 @@ void addTextChecks(const Table& table, const Column& column, QStringList& whens)
         QStringLiteral("^(N?)(?:VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)$"));
     if (const QRegularExpressionMatch m = sized.match(column.type); m.hasMatch()) {
         const bool characters = !m.captured(1).isEmpty();
-        // Bytes of the hospital's code page: a character beyond ASCII takes two.
-        const QString size =
-            characters
-                ? QStringLiteral("length(%1)").arg(value)
-                : QStringLiteral("(length(%1) + (length(CAST(%1 AS BLOB)) - length(%1)) / 2)")
-                      .arg(value);
+        // NVARCHAR counts UTF-16 units, VARCHAR bytes of the hospital's code
+        // page (a character beyond ASCII takes two).
+        const QString size = characters ? QStringLiteral("cv_nchar_length(%1)").arg(value)
+                                        : QStringLiteral("cv_char_length(%1)").arg(value);
         whens << QStringLiteral("WHEN %1 > %2 THEN %3 || %4")
                      .arg(
                          size, m.captured(2), row,
@@ -134,6 +136,38 @@ void addTextChecks(const Table& table, const Column& column, QStringList& whens)
         whens << QStringLiteral("WHEN %1 GLOB %2 THEN %3 || %4")
                      .arg(value, kControlCharacters, row,
                           quoted(QStringLiteral("%1含有控制字符").arg(column.name)));
+}
+
+// INT holds 32 bits; MONEY and DECIMAL(p, s) their digits and decimals.
+void addNumberChecks(const Table& table, const Column& column, QStringList& whens)
+{
+    const QString value = QStringLiteral("NEW.\"%1\"").arg(column.name);
+    const QString problem =
+        rowName(table) + QStringLiteral(" || ") +
+        quoted(QStringLiteral("%1超出范围或精度（%2）").arg(column.name, column.type));
+    static const QRegularExpression decimal(
+        QStringLiteral("^DECIMAL\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)$"));
+    if (column.type == QLatin1String("INT")) {
+        whens << QStringLiteral(
+                     "WHEN %1 IS NOT NULL AND (typeof(%1) <> 'integer' OR %1 NOT BETWEEN "
+                     "-2147483648 AND 2147483647) THEN %2")
+                     .arg(value, problem);
+        return;
+    }
+    int digits = 19;
+    int scale = 4;
+    if (const QRegularExpressionMatch m = decimal.match(column.type); m.hasMatch()) {
+        digits = m.captured(1).toInt();
+        scale = m.captured(2).toInt();
+    } else if (column.type != QLatin1String("MONEY")) {
+        return;
+    }
+    whens << QStringLiteral("WHEN %1 IS NOT NULL AND (typeof(%1) NOT IN ('integer', 'real') OR "
+                            "abs(%1) >= 1e%2 OR abs(%1 - round(%1, %3)) > 1e-9) THEN %4")
+                 .arg(value)
+                 .arg(digits - scale)
+                 .arg(scale)
+                 .arg(problem);
 }
 
 void addReferenceCheck(const Table& table, const Reference& reference, QStringList& whens)
@@ -152,8 +186,10 @@ void addReferenceCheck(const Table& table, const Reference& reference, QStringLi
 QStringList triggersOf(const Table& table)
 {
     QStringList whens;
-    for (const Column& column : table.columns)
+    for (const Column& column : table.columns) {
         addTextChecks(table, column, whens);
+        addNumberChecks(table, column, whens);
+    }
     for (const Reference& reference : table.references)
         addReferenceCheck(table, reference, whens);
     if (whens.isEmpty())

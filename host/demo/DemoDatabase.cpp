@@ -5,6 +5,7 @@
 #include "platform/abi/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -245,7 +246,7 @@ void writeDatabase(const QString& path)
     // Terminals share one file: with a write-ahead log readers never wait for
     // a writer, and a save holds the write lock for less time.
     runScript(connection, QStringLiteral("PRAGMA journal_mode = WAL"));
-    runScript(connection, QStringLiteral("BEGIN"));
+    db::Transaction transaction(db::Transaction::on(connection));
     runScript(connection, resourceText(QStringLiteral("sql/schema.sql")));
     // Before the rows, so that the demo's own data meets them too.
     for (const QString& trigger : demoConstraintTriggers(connection))
@@ -261,7 +262,7 @@ void writeDatabase(const QString& path)
     writeSearches(connection);
     writeProcedures(connection);
     writeReportTemplates(connection);
-    runScript(connection, QStringLiteral("COMMIT"));
+    transaction.commit();
 }
 
 void removeDatabaseFiles(const QString& path)

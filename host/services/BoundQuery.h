@@ -23,4 +23,19 @@ using ParameterLookup = std::function<QVariant(const QString& name)>;
 QueryResult runBoundQuery(HostDatabase& database, const QString& sql, const ParameterLookup& lookup,
                           qsizetype maxRows = -1);
 
+// What a statement that people wrote into a report template may take, so
+// that no template can freeze or exhaust the host: its time (measured
+// through SQLite's progress handler while it runs and its rows are fetched;
+// a connection of another driver is not timed) and its rows.
+struct QueryLimits {
+    int milliseconds = 5000;
+    qsizetype rows = 10000;
+};
+
+// runBoundQuery within `limits`. A statement that runs too long is stopped;
+// one that returns more rows is refused. Both throw cv::Exception with a
+// message for the user.
+QueryResult runLimitedQuery(HostDatabase& database, const QString& sql,
+                            const ParameterLookup& lookup, const QueryLimits& limits);
+
 } // namespace cv::host

@@ -71,7 +71,7 @@ QString PrintProgram::render(const QString& templateText)
     auto db = m_context->database;
     return ReportTemplate::parse(templateText)
         .render(input, [db](const QString& sql, const ParameterLookup& value) {
-            return runBoundQuery(*db, sql, value);
+            return runLimitedQuery(*db, sql, value, QueryLimits{});
         });
 }
 

@@ -238,6 +238,11 @@ CvStatus XmlNode::SetAttributeValue(const char16_t* name, const CvVariant* value
     return guarded([&] {
         if (!value)
             throw Exception(QStringLiteral("属性值为空指针"), CV_E_POINTER);
+        // A NUL would end the value: refused, never shortened.
+        if (value->vt == CV_VT_BSTR && value->bstr &&
+            std::char_traits<char16_t>::length(value->bstr) < CvStringLen(value->bstr))
+            throw Exception(QStringLiteral("属性%1的文本含有NUL字符").arg(QString::fromUtf16(name)),
+                            CV_E_INVALIDARG);
         assign(
             name,
             [&](RecordAttributes& records, std::u16string_view start) {

@@ -242,7 +242,11 @@ private:
             if (value.isValid())
                 setElementText(row, column.name.c_str(), value);
         } catch (const Exception& e) {
-            throw Exception(QStringLiteral("XML节点赋值失败.") + failureText(row), e.code());
+            // The host's reason, or the writer's own when the host was not asked.
+            const QString reason = failureText(row);
+            throw Exception(QStringLiteral("XML节点赋值失败.") +
+                                (reason.isEmpty() ? e.message() : reason),
+                            e.code());
         } catch (const std::exception&) {
             throw Exception(QStringLiteral("XML节点赋值失败.") + failureText(row));
         }
@@ -289,8 +293,12 @@ private:
         checkHost(row.SetAttributeValue(name, &variant), &row);
     }
 
+    // A NUL would end the text at the host: refused, never shortened.
     void setText(TCVXMLNode& row, const char16_t* name, const QString& text)
     {
+        if (text.contains(QChar(u'\0')))
+            throw Exception(
+                QStringLiteral("字段%1的文本含有NUL字符，不能保存.").arg(QString::fromUtf16(name)));
         checkHost(row.SetAttribute(name, wideArg(text)), &row);
     }
 

@@ -286,6 +286,22 @@ TEST_F(DataSetXmlTest, RefusesWithTheWritersMessages)
         },
         Exception);
 
+    // A text with NUL would end at the NUL in the host's document.
+    MemTable withNul;
+    fill(withNul, kApplication,
+         {{1, QStringLiteral("前") + QChar(u'\0') + QStringLiteral("后面的字")}});
+    EXPECT_THROW(
+        {
+            try {
+                DataSetToXML(withNul, document.get(), QStringLiteral("/Root/VDZ1"));
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("XML节点赋值失败.字段BBY01的文本含有NUL字符，不能保存."));
+                throw;
+            }
+        },
+        Exception);
+
     MemTable table;
     fill(table, kApplication, {{1, kNull}});
     EXPECT_THROW(

@@ -270,6 +270,41 @@ TEST_F(HeadlessHostTest, DemoRefusesToReplaceAFileThatIsNoDemoDatabase)
     EXPECT_EQ(file.readAll(), QByteArray("月报"));
 }
 
+// A path opens the file it names, also with ';' in it; --sql writes only
+// with --sql-write; a file without the staff table is refused at start.
+TEST_F(HeadlessHostTest, TheDatabaseOptionsOpenWhatTheyNameAndWriteOnlyWhenAsked)
+{
+    const QString path = dir.filePath(QStringLiteral("new;demo.db"));
+    const QString count = QStringLiteral("SELECT count(*) AS n FROM cv_grants");
+    HostRun run = host({QStringLiteral("--demo"), path, QStringLiteral("--sql"), count});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.lines.size(), 1u);
+    const int grants = run.lines[0][QStringLiteral("n")].toInt();
+    EXPECT_GT(grants, 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new"))));
+
+    const QString remove = QStringLiteral("DELETE FROM cv_grants WHERE employee_id = 1001");
+    run = host({QStringLiteral("--db"), path, QStringLiteral("--user"), QStringLiteral("1002"),
+                QStringLiteral("--sql"), remove, QStringLiteral("--sql"), count});
+    ASSERT_EQ(run.lines.size(), 2u) << run.errors.toStdString();
+    EXPECT_FALSE(run.lines[0][QStringLiteral("error")].toString().isEmpty());
+    EXPECT_EQ(run.lines[1][QStringLiteral("n")].toInt(), grants);
+
+    run = host({QStringLiteral("--db"), path, QStringLiteral("--sql-write"),
+                QStringLiteral("--sql"), remove, QStringLiteral("--sql"), count});
+    ASSERT_EQ(run.lines.size(), 2u) << run.errors.toStdString();
+    EXPECT_TRUE(run.lines[0][QStringLiteral("done")].toBool());
+    EXPECT_LT(run.lines[1][QStringLiteral("n")].toInt(), grants);
+
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    run = host({QStringLiteral("--db"), empty, QStringLiteral("--user"), QStringLiteral("1002"),
+                QStringLiteral("--exec"), QStringLiteral("1")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("不是演示数据库（没有职工表BCE1）")))
+        << run.errors.toStdString();
+}
+
 TEST_F(HeadlessHostTest, ScreenshotTourSavesOnePicturePerCommand)
 {
     const QString pictures = dir.filePath(QStringLiteral("shots"));

@@ -269,7 +269,8 @@ protected:
             for (const char* f : {"ACF01", "VAA01", "VAA07", "BBY01", "VDZ09", "VDZ16", "VDZ17",
                                   "VDZ18", "VDZ19", "VDZ20", "BCE01", "BCE03", "BCE01A"})
                 cells << cellText(table.value(QString::fromLatin1(f)));
-            cells << kApplied.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            // Applied now, by the database's clock, whatever the row says.
+            cells << QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
             lines << cells.join(QLatin1Char('|'));
         }
         return lines;
@@ -287,7 +288,8 @@ TEST_F(MedicationApplyTest, NewApplicationsLandWithTheirValues)
          buildDocument({{QStringLiteral("/Root/VDZ1"), &table}}));
 
     EXPECT_EQ(rows(QStringLiteral("SELECT ACF01, VAA01, VAA07, BBY01, VDZ09, VDZ16, VDZ17, VDZ18, "
-                                  "VDZ19, VDZ20, BCE01, BCE03, BCE01A, VDZ08 FROM VDZ1 "
+                                  "VDZ19, VDZ20, BCE01, BCE03, BCE01A, substr(VDZ08, 1, 10) "
+                                  "FROM VDZ1 "
                                   "WHERE VDZ01 > %1 ORDER BY VDZ01")
                        .arg(lastBefore)),
               expectedRows(table));
@@ -318,7 +320,7 @@ TEST_F(MedicationApplyTest, ARefusedDocumentLeavesTheApplicationsAsTheyWere)
     };
     const Case cases[] = {
         {"no days", [](MemTable& t) { put(t, QStringLiteral("VDZ09"), 0); },
-         "保存用药申请失败：第2行申请用药天数必须大于0。"},
+         "保存用药申请失败：第2行申请用药天数必须在1到365之间。"},
         {"approving one's own application",
          [](MemTable& t) {
              put(t, QStringLiteral("VDZ17"), 1);
@@ -379,7 +381,7 @@ TEST_F(MedicationApplyTest, AnApprovalOfAnApplicationChangedSinceLoadingIsRefuse
     tick(approverList);
     const QString stale = buildDocument({{QStringLiteral("/Root/VDZ1"), &approverList}});
     expectRefused([&] { save(kApplyCall, QStringLiteral("XML"), stale); }, kApplyCall,
-                  QStringLiteral("（VDZ01=%1）在加载后已被李娜修改，请刷新后重试").arg(id),
+                  QStringLiteral("（VDZ01=%1）在加载后已被修改，请刷新后重试").arg(id),
                   {QStringLiteral("VDZ1")});
 
     loadScript(approverList, 16822);
@@ -586,7 +588,8 @@ protected:
             table,
             QStringLiteral(
                 "SELECT 0 AS FCheck, f.VFK12, f.ACF01, p.VAA05, f.VAA07, f.CBM01, f.VFK13, "
-                "f.VFK14, f.VFK08, f.BCE01A, f.BCE03A, c.CBM06, f.VFK01, f.BCE03B, f.VFK15 "
+                "f.VFK14, f.VFK08, f.BCE01A, f.BCE03A, c.CBM06, f.VFK01, f.BCE03B, f.VFK15, "
+                "f.RowVersion "
                 "FROM VFK1 f JOIN CBM1 c ON c.CBM01 = f.CBM01 JOIN VAA1 p ON p.VAA01 = f.VAA01 "
                 "WHERE f.VFK12 = %1 ORDER BY f.VFK01 LIMIT 3")
                 .arg(status));
@@ -683,7 +686,7 @@ TEST_F(RxAuditTest, ARefusedAuditChangesNothing)
         {"rejection without a reason", 0, 2, kPharmacist, QVariant(),
          "审核不通过必须填写不通过原因。"},
         {"audited by another pharmacist", 1, 2, kOtherPharmacist, QStringLiteral("用药疗程过长"),
-         "处方已由郑丽审核，不能重复审核。"},
+         "处方已由郑丽审核通过，只能审核待审核的处方。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

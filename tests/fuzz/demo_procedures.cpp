@@ -106,7 +106,9 @@ Parameter parameter(const char* name, const QVariant& value)
 } // namespace
 
 // Input: "<1|2|3><document>" NUL operate NUL employee NUL name. 1 saves medication
-// applications, 2 approves an operation, 3 saves prescription audits.
+// applications, 2 approves an operation, 3 saves prescription audits. The employee is
+// also the connection's login, so that a document gets past the login's checks to the
+// rules of its rows (versions, grants, numbers, keys).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::vector<QString> parts = cv::fuzz::parts(data, size, 4);
@@ -128,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         params.push_back(parameter("lbce03", parts[3]));
     }
     const Databases& db = databases();
+    cv::db::registerLoginFunction(db.work(), parts[2]);
     const auto call = cv::db::parseProcedureCall(statement);
     const int changesBefore = sqlite3_total_changes(db.work());
     try {

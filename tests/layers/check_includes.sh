@@ -16,6 +16,22 @@ rank() {
   esac
 }
 
+# The headers a file includes, in "..." or <...>, each named from the source
+# root the way the build finds it: "../ui/X.h" in src/data/ and "src/ui/X.h"
+# both become "ui/X.h", so no spelling slips past the check.
+includes() {
+  local file="$1" dir header resolved
+  dir="$(dirname "$file")"
+  sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1/p' "$file" |
+    while IFS= read -r header; do
+      if [[ "$header" == ./* || "$header" == ../* ]]; then
+        resolved="$(realpath -m --relative-to="$root" "$dir/$header")"
+        header="$resolved"
+      fi
+      echo "${header#src/}"
+    done
+}
+
 status=0
 report() {
   echo "$1: includes \"$2\" ($3)"
@@ -36,7 +52,7 @@ while IFS= read -r file; do
     elif ((theirs == own)) && [[ "$target" != "$layer" ]]; then
       report "$rel" "$header" "$layer and $target are peers"
     fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  done < <(includes "$file")
 done < <(find "$root/src" -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 while IFS= read -r file; do
@@ -47,7 +63,7 @@ while IFS= read -r file; do
     case "$target" in
       shell | data | ui | services | modules | library) report "$rel" "$header" "the host sees the module only through the ABI" ;;
     esac
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  done < <(includes "$file")
 done < <(find "$root/host" -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 exit "$status"

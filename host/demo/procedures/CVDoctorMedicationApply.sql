@@ -2,18 +2,28 @@
 -- per row. A row without VDZ01 (or with VDZ01 <= 0) is a new application;
 -- any other row updates the application with that VDZ01. Every row is checked
 -- before anything is written, so a refused document changes nothing.
--- The acting user is the connection's login (suser_sname()), never a user the
--- document names: it needs the grant of command 1, new applications are its
--- own, and only it can be the approver of an approval it saves, with the grant
--- of the action "Action_Approval".
--- What the doctor applied for (scope, patient, visit, drug, days, dose, unit)
--- changes only by the applicant while the application is pending. A row from
--- anyone else must carry it as stored; when it does not, the application was
--- changed after that user loaded it, and the save is refused with a request
--- to reload instead of writing the stale values back (an approver's stale row
--- would otherwise approve what the doctor no longer applies for). The remark
--- is free text both may edit; the last save keeps it.
--- The root element's SaveKey makes the save exactly-once.
+--
+-- Who: the acting user is the connection's login (suser_sname()), never a user
+-- the document names; it needs the grant of command 1.
+--   * What the doctor applied for (scope, patient, visit, drug, days, dose,
+--     unit) changes only by its applicant while the application is pending;
+--     new applications are the login's own and carry no approval.
+--   * Approval fields (VDZ17, BCE01A, VDZ12, VDZ13, VDZ14, VDZ20) change only
+--     by a login with the grant of the action "Action_Approval", never on its
+--     own application, and an approval stays its approver's. The approved
+--     quantity may follow the dose on the applicant's own pending row.
+--   * The remark changes by the applicant or an approver.
+-- Versions: every existing row carries the RowVersion it was loaded with; a
+-- row whose version changed since is refused with a request to reload.
+-- Values: numbers are plain decimals within their column (INT; MONEY with four
+-- decimals) and within clinical bounds: days applied for 1-365, days approved
+-- 0-365, dose above 0 and at most 100000, quantity approved 0-100000.
+-- Patient, visit and scope agree with the visit (VAC1); the scope stored is
+-- the visit's. Names come from the staff table; the time applied (VDZ08) and
+-- the stamp of an approval change (VDZ15) from the database's clock: the
+-- document's values are ignored.
+-- The root element's SaveKey makes the save exactly-once: a key belongs to one
+-- login, one procedure and one document text (its SHA-256).
 -- Dates arrive as "yyyy-mm-dd hh:nn:ss:zzz"; only the first 19 characters count.
 
 SELECT cv_raise('保存用药申请失败：当前登录用户（' || coalesce(suser_sname(), '未登录') || '）不是本院职工。')
@@ -26,10 +36,23 @@ WHERE CAST(e.BCE01 AS TEXT) = suser_sname()
                   WHERE g.employee_id = e.BCE01 AND g.command = 1 AND g.action IS NULL
                     AND g.application = 'CV.DoctorMedicationApply' COLLATE NOCASE);
 
+-- The document's key and what it was used for.
+DROP TABLE IF EXISTS temp.cv_call;
+CREATE TEMP TABLE cv_call AS
+SELECT (SELECT nullif(trim(json_extract(attrs, '$.SaveKey')), '') FROM cv_xml_rows(:XML, '/Root')) AS save_key,
+       cv_sha256(:XML) AS doc_hash;
+
+SELECT cv_raise('保存用药申请失败：保存键过长（最多64个字符）。')
+FROM temp.cv_call WHERE cv_nchar_length(save_key) > 64;
+
 -- A resend of a document this procedure committed (the answer was lost with
 -- the connection): nothing more to do, and the caller hears success.
-SELECT 1 AS cv_return FROM cv_save_keys k
-WHERE k.save_key = (SELECT trim(json_extract(attrs, '$.SaveKey')) FROM cv_xml_rows(:XML, '/Root'));
+SELECT 1 AS cv_return FROM cv_save_keys k JOIN temp.cv_call c ON k.save_key = c.save_key
+WHERE k.procedure_name = 'CVDoctorMedicationApply' AND k.login IS suser_sname()
+  AND k.doc_hash IS c.doc_hash;
+
+SELECT cv_raise('保存用药申请失败：保存键（' || c.save_key || '）已用于另一次保存，不能用于这份文档。')
+FROM cv_save_keys k JOIN temp.cv_call c ON k.save_key = c.save_key;
 
 SELECT cv_raise('保存用药申请失败：文档中没有 /Root/VDZ1 节点。')
 WHERE NOT EXISTS (SELECT 1 FROM cv_xml_rows(:XML, '/Root/VDZ1'));
@@ -43,123 +66,191 @@ SELECT e.BCE01, e.BCE03,
                  AND g.application = 'CV.DoctorMedicationApply' COLLATE NOCASE) AS approves
 FROM BCE1 e WHERE CAST(e.BCE01 AS TEXT) = suser_sname();
 
--- The document's rows, typed.
-DROP TABLE IF EXISTS temp.cv_doc;
-CREATE TEMP TABLE cv_doc AS
+-- The document's rows: the texts, then the typed values and the first field
+-- whose text is no number of its column.
+DROP TABLE IF EXISTS temp.cv_text;
+CREATE TEMP TABLE cv_text AS
 SELECT coalesce(CAST(json_extract(attrs, '$.RecordID') AS INTEGER), ord) AS n,
-       CAST(json_extract(attrs, '$.VDZ01') AS INTEGER) AS VDZ01,
-       CAST(json_extract(attrs, '$.ACF01') AS INTEGER) AS ACF01,
-       CAST(json_extract(attrs, '$.VAA01') AS INTEGER) AS VAA01,
-       CAST(json_extract(attrs, '$.VAA07') AS INTEGER) AS VAA07,
-       CAST(json_extract(attrs, '$.BBY01') AS INTEGER) AS BBY01,
-       CAST(json_extract(attrs, '$.VDZ09') AS INTEGER) AS VDZ09,
-       CAST(json_extract(attrs, '$.VDZ14') AS INTEGER) AS VDZ14,
-       CAST(json_extract(attrs, '$.VDZ17') AS INTEGER) AS VDZ17,
-       CAST(json_extract(attrs, '$.VDZ18') AS REAL) AS VDZ18,
-       CAST(json_extract(attrs, '$.VDZ20') AS REAL) AS VDZ20,
-       CAST(json_extract(attrs, '$.BCE01') AS INTEGER) AS BCE01,
-       CAST(json_extract(attrs, '$.BCE01A') AS INTEGER) AS BCE01A,
+       nullif(trim(json_extract(attrs, '$.VDZ01')), '') AS VDZ01,
+       nullif(trim(json_extract(attrs, '$.RowVersion')), '') AS RowVersion,
+       nullif(trim(json_extract(attrs, '$.ACF01')), '') AS ACF01,
+       nullif(trim(json_extract(attrs, '$.VAA01')), '') AS VAA01,
+       nullif(trim(json_extract(attrs, '$.VAA07')), '') AS VAA07,
+       nullif(trim(json_extract(attrs, '$.BBY01')), '') AS BBY01,
+       nullif(trim(json_extract(attrs, '$.VDZ09')), '') AS VDZ09,
+       nullif(trim(json_extract(attrs, '$.VDZ14')), '') AS VDZ14,
+       nullif(trim(json_extract(attrs, '$.VDZ17')), '') AS VDZ17,
+       nullif(trim(json_extract(attrs, '$.VDZ18')), '') AS VDZ18,
+       nullif(trim(json_extract(attrs, '$.VDZ20')), '') AS VDZ20,
+       nullif(trim(json_extract(attrs, '$.BCE01')), '') AS BCE01,
+       nullif(trim(json_extract(attrs, '$.BCE01A')), '') AS BCE01A,
        json_extract(attrs, '$.VDZ16') AS VDZ16,
        json_extract(attrs, '$.VDZ19') AS VDZ19,
-       substr(replace(nullif(trim(json_extract(attrs, '$.VDZ08')), ''), 'T', ' '), 1, 19) AS VDZ08,
        substr(replace(nullif(trim(json_extract(attrs, '$.VDZ12')), ''), 'T', ' '), 1, 19) AS VDZ12,
-       substr(replace(nullif(trim(json_extract(attrs, '$.VDZ13')), ''), 'T', ' '), 1, 19) AS VDZ13,
-       substr(replace(nullif(trim(json_extract(attrs, '$.VDZ15')), ''), 'T', ' '), 1, 19) AS VDZ15
+       substr(replace(nullif(trim(json_extract(attrs, '$.VDZ13')), ''), 'T', ' '), 1, 19) AS VDZ13
 FROM cv_xml_rows(:XML, '/Root/VDZ1/Ie');
 
+DROP TABLE IF EXISTS temp.cv_doc;
+CREATE TEMP TABLE cv_doc AS
+SELECT n,
+       cv_decimal(VDZ01, 10, 0) AS VDZ01, cv_decimal(RowVersion, 10, 0) AS RowVersion,
+       cv_decimal(ACF01, 10, 0) AS ACF01, cv_decimal(VAA01, 10, 0) AS VAA01,
+       cv_decimal(VAA07, 10, 0) AS VAA07, cv_decimal(BBY01, 10, 0) AS BBY01,
+       cv_decimal(VDZ09, 10, 0) AS VDZ09, cv_decimal(VDZ14, 10, 0) AS VDZ14,
+       cv_decimal(VDZ17, 10, 0) AS VDZ17, cv_decimal(VDZ18, 18, 4) AS VDZ18,
+       cv_decimal(VDZ20, 18, 4) AS VDZ20, cv_decimal(BCE01, 10, 0) AS BCE01,
+       cv_decimal(BCE01A, 10, 0) AS BCE01A, VDZ16, VDZ19, VDZ12, VDZ13,
+       CASE
+           WHEN VDZ01 IS NOT NULL AND cv_decimal(VDZ01, 10, 0) IS NULL THEN 'VDZ01'
+           WHEN RowVersion IS NOT NULL AND cv_decimal(RowVersion, 10, 0) IS NULL THEN 'RowVersion'
+           WHEN ACF01 IS NOT NULL AND cv_decimal(ACF01, 10, 0) IS NULL THEN 'ACF01'
+           WHEN VAA01 IS NOT NULL AND cv_decimal(VAA01, 10, 0) IS NULL THEN 'VAA01'
+           WHEN VAA07 IS NOT NULL AND cv_decimal(VAA07, 10, 0) IS NULL THEN 'VAA07'
+           WHEN BBY01 IS NOT NULL AND cv_decimal(BBY01, 10, 0) IS NULL THEN 'BBY01'
+           WHEN VDZ09 IS NOT NULL AND cv_decimal(VDZ09, 10, 0) IS NULL THEN 'VDZ09'
+           WHEN VDZ14 IS NOT NULL AND cv_decimal(VDZ14, 10, 0) IS NULL THEN 'VDZ14'
+           WHEN VDZ17 IS NOT NULL AND cv_decimal(VDZ17, 10, 0) IS NULL THEN 'VDZ17'
+           WHEN VDZ18 IS NOT NULL AND cv_decimal(VDZ18, 18, 4) IS NULL THEN 'VDZ18'
+           WHEN VDZ20 IS NOT NULL AND cv_decimal(VDZ20, 18, 4) IS NULL THEN 'VDZ20'
+           WHEN BCE01 IS NOT NULL AND cv_decimal(BCE01, 10, 0) IS NULL THEN 'BCE01'
+           WHEN BCE01A IS NOT NULL AND cv_decimal(BCE01A, 10, 0) IS NULL THEN 'BCE01A'
+       END AS bad_number
+FROM temp.cv_text;
+DROP TABLE temp.cv_text;
+CREATE INDEX temp.cv_doc_VDZ01 ON cv_doc (VDZ01);
+
+-- Each row beside the stored application and the visit it names, with what
+-- it changes.
+DROP TABLE IF EXISTS temp.cv_row;
+CREATE TEMP TABLE cv_row AS
+SELECT d.*,
+       s.VDZ01 AS s_VDZ01, s.RowVersion AS s_RowVersion, s.BCE01 AS s_BCE01, s.BCE03 AS s_BCE03,
+       s.VDZ17 AS s_VDZ17, s.BCE01A AS s_BCE01A, s.BCE03A AS s_BCE03A,
+       v.VAA07 AS v_VAA07, v.VAA01 AS v_VAA01, v.ACF01 AS v_ACF01,
+       (SELECT count(*) FROM cv_doc x WHERE x.VDZ01 = d.VDZ01) AS copies,
+       s.VDZ01 IS NOT NULL AND (
+           coalesce(nullif(d.ACF01, 0), s.ACF01) IS NOT s.ACF01
+           OR coalesce(d.VAA01, s.VAA01) IS NOT s.VAA01 OR d.VAA07 IS NOT s.VAA07
+           OR d.BBY01 IS NOT s.BBY01 OR d.VDZ09 IS NOT s.VDZ09
+           OR round(d.VDZ18, 4) IS NOT round(s.VDZ18, 4) OR d.VDZ19 IS NOT s.VDZ19) AS application_changed,
+       s.VDZ01 IS NOT NULL AND d.VDZ16 IS NOT s.VDZ16 AS remark_changed,
+       s.VDZ01 IS NOT NULL AND (
+           d.VDZ17 IS NOT s.VDZ17 OR d.BCE01A IS NOT s.BCE01A
+           OR datetime(d.VDZ12) IS NOT datetime(s.VDZ12) OR datetime(d.VDZ13) IS NOT datetime(s.VDZ13)
+           OR d.VDZ14 IS NOT s.VDZ14
+           OR (round(d.VDZ20, 4) IS NOT round(s.VDZ20, 4)
+               AND NOT (s.BCE01 = me.BCE01 AND s.VDZ17 = 0 AND round(d.VDZ20, 4) IS round(d.VDZ18, 4))))
+           AS approval_changed,
+       s.VDZ01 IS NULL AND (
+           d.VDZ17 IS NOT 0 OR d.BCE01A IS NOT NULL OR d.VDZ12 IS NOT NULL OR d.VDZ13 IS NOT NULL
+           OR d.VDZ14 IS NOT NULL OR (d.VDZ20 IS NOT NULL AND round(d.VDZ20, 4) IS NOT round(d.VDZ18, 4)))
+           AS new_with_approval
+FROM cv_doc d
+CROSS JOIN cv_me me
+LEFT JOIN VDZ1 s ON s.VDZ01 = d.VDZ01 AND d.VDZ01 > 0
+LEFT JOIN VAC1 v ON v.VAA07 = d.VAA07;
+
 WITH problem AS (
-    SELECT d.n, CASE
-        WHEN d.VDZ01 > 0 AND s.VDZ01 IS NULL
-            THEN '用药申请不存在或已被删除（VDZ01=' || d.VDZ01 || '）'
-        WHEN d.VDZ01 > 0 AND (SELECT count(*) FROM cv_doc x WHERE x.VDZ01 = d.VDZ01) > 1
-            THEN '同一用药申请出现了多次（VDZ01=' || d.VDZ01 || '）'
-        WHEN s.VDZ01 IS NULL AND d.BCE01 IS NOT NULL AND d.BCE01 IS NOT me.BCE01
-            THEN '申请医生（BCE01=' || d.BCE01 || '）不是当前登录用户'
-        WHEN coalesce(d.VAA01, s.VAA01) IS NULL THEN '患者不能为空'
-        WHEN d.VAA07 IS NULL THEN '就诊ID不能为空'
-        WHEN d.BBY01 IS NULL THEN '药品名称不能为空'
-        WHEN NOT EXISTS (SELECT 1 FROM BBY1 y WHERE y.BBY01 = d.BBY01)
-            THEN '药品不存在（BBY01=' || d.BBY01 || '）'
-        WHEN d.VDZ09 IS NULL THEN '申请用药天数不能为空'
-        WHEN d.VDZ09 <= 0 THEN '申请用药天数必须大于0'
-        WHEN d.VDZ18 IS NOT NULL AND d.VDZ18 <= 0 THEN '药品用量必须大于0'
-        WHEN d.VDZ20 IS NOT NULL AND d.VDZ20 < 0 THEN '审批用药数量不能为负数'
-        WHEN d.VDZ14 IS NOT NULL AND d.VDZ14 < 0 THEN '审批用药天数不能为负数'
-        WHEN (d.VDZ08 IS NOT NULL AND datetime(d.VDZ08) IS NULL)
-          OR (d.VDZ12 IS NOT NULL AND datetime(d.VDZ12) IS NULL)
-          OR (d.VDZ13 IS NOT NULL AND datetime(d.VDZ13) IS NULL)
-          OR (d.VDZ15 IS NOT NULL AND datetime(d.VDZ15) IS NULL) THEN '日期格式无效'
-        WHEN d.VDZ12 IS NOT NULL AND d.VDZ13 IS NOT NULL AND datetime(d.VDZ13) < datetime(d.VDZ12)
-            THEN '审批用药终止时间不能早于开始时间'
-        WHEN d.VDZ17 IS NULL OR d.VDZ17 NOT IN (0, 1) THEN '审批状态无效'
-        WHEN s.VDZ17 = 1 AND d.BCE01A IS NOT s.BCE01A
-            THEN '该申请已由' || coalesce(s.BCE03A, s.BCE01A) || '审批，不能再修改'
-        -- An approval, or a change of one, is the login's own.
-        WHEN s.VDZ17 = 1 AND s.BCE01A IS NOT me.BCE01
-         AND (d.VDZ17 = 0 OR datetime(d.VDZ12) IS NOT datetime(s.VDZ12)
-              OR datetime(d.VDZ13) IS NOT datetime(s.VDZ13) OR d.VDZ14 IS NOT s.VDZ14
-              OR d.VDZ20 IS NOT s.VDZ20)
-            THEN '该申请已由' || coalesce(s.BCE03A, s.BCE01A) || '审批，不能再修改'
-        WHEN d.VDZ17 = 1 AND d.BCE01A IS NULL THEN '审批人不能为空'
-        WHEN d.VDZ17 = 1 AND d.BCE01A = coalesce(s.BCE01, me.BCE01) THEN '不能审批本人提交的用药申请'
-        WHEN d.VDZ17 IS NOT coalesce(s.VDZ17, 0) AND NOT me.approves
+    SELECT r.n, CASE
+        WHEN r.bad_number IS NOT NULL
+            THEN '的' || r.bad_number || '不是有效的数值（超出范围、小数位过多或不是数字）'
+        WHEN r.VDZ01 > 0 AND r.s_VDZ01 IS NULL
+            THEN '用药申请不存在或已被删除（VDZ01=' || r.VDZ01 || '）'
+        WHEN r.VDZ01 > 0 AND r.copies > 1
+            THEN '同一用药申请出现了多次（VDZ01=' || r.VDZ01 || '）'
+        -- An approval of another approver is named before the version: the
+        -- stale row of a second approver meets it.
+        WHEN r.approval_changed AND r.s_VDZ17 = 1 AND r.s_BCE01A IS NOT me.BCE01
+            THEN '该申请已由' || coalesce(r.s_BCE03A, r.s_BCE01A) || '审批，不能再修改'
+        WHEN r.s_VDZ01 IS NOT NULL AND r.RowVersion IS NOT r.s_RowVersion
+            THEN '用药申请（VDZ01=' || r.VDZ01 || '）在加载后已被修改，请刷新后重试'
+        WHEN r.s_VDZ01 IS NULL AND r.BCE01 IS NOT NULL AND r.BCE01 IS NOT me.BCE01
+            THEN '申请医生（BCE01=' || r.BCE01 || '）不是当前登录用户'
+        WHEN r.VAA07 IS NULL THEN '就诊ID不能为空'
+        WHEN r.v_VAA07 IS NULL THEN '就诊不存在（VAA07=' || r.VAA07 || '）'
+        WHEN r.VAA01 IS NULL AND r.s_VDZ01 IS NULL THEN '患者不能为空'
+        WHEN coalesce(r.VAA01, s.VAA01) IS NOT r.v_VAA01
+            THEN '患者（VAA01=' || coalesce(r.VAA01, s.VAA01) || '）不是就诊（VAA07=' || r.VAA07 || '）的患者'
+        WHEN coalesce(r.ACF01, 0) <> 0 AND r.ACF01 IS NOT r.v_ACF01
+            THEN '业务范围（ACF01=' || r.ACF01 || '）与就诊（VAA07=' || r.VAA07 || '）不符'
+        WHEN r.BBY01 IS NULL THEN '药品名称不能为空'
+        WHEN NOT EXISTS (SELECT 1 FROM BBY1 y WHERE y.BBY01 = r.BBY01)
+            THEN '药品不存在（BBY01=' || r.BBY01 || '）'
+        WHEN r.VDZ09 IS NULL THEN '申请用药天数不能为空'
+        WHEN r.VDZ09 NOT BETWEEN 1 AND 365 THEN '申请用药天数必须在1到365之间'
+        WHEN r.VDZ18 IS NOT NULL AND (r.VDZ18 <= 0 OR r.VDZ18 > 100000)
+            THEN '药品用量必须大于0且不超过100000'
+        WHEN r.VDZ20 IS NOT NULL AND r.VDZ20 NOT BETWEEN 0 AND 100000
+            THEN '审批用药数量必须在0到100000之间'
+        WHEN r.VDZ14 IS NOT NULL AND r.VDZ14 NOT BETWEEN 0 AND 365
+            THEN '审批用药天数必须在0到365之间'
+        WHEN (r.VDZ12 IS NOT NULL AND datetime(r.VDZ12) IS NULL)
+          OR (r.VDZ13 IS NOT NULL AND datetime(r.VDZ13) IS NULL) THEN '日期格式无效'
+        WHEN datetime(r.VDZ13) < datetime(r.VDZ12) THEN '审批用药终止时间不能早于开始时间'
+        WHEN r.VDZ17 IS NULL OR r.VDZ17 NOT IN (0, 1) THEN '审批状态无效'
+        WHEN r.VDZ17 = 1 AND r.BCE01A IS NULL THEN '审批人不能为空'
+        WHEN r.s_VDZ01 IS NULL AND r.VDZ17 = 1 AND r.BCE01A = me.BCE01
+            THEN '不能审批本人提交的用药申请'
+        WHEN r.new_with_approval THEN '新的用药申请不能包含审批内容'
+        WHEN r.application_changed AND r.s_VDZ17 = 1
+            THEN '用药申请（VDZ01=' || r.VDZ01 || '）已审批，不能修改申请内容'
+        WHEN r.application_changed AND r.s_BCE01 IS NOT me.BCE01
+            THEN '只有申请医生' || coalesce(r.s_BCE03, r.s_BCE01) || '能修改用药申请（VDZ01=' || r.VDZ01 || '）的申请内容'
+        WHEN r.remark_changed AND r.s_BCE01 IS NOT me.BCE01 AND NOT me.approves
+            THEN '只有申请医生或审批人能修改用药申请（VDZ01=' || r.VDZ01 || '）的备注'
+        WHEN r.approval_changed AND NOT me.approves
             THEN '用户' || me.BCE03 || '没有审批用药申请的权限'
-        WHEN d.VDZ17 = 1 AND coalesce(s.VDZ17, 0) = 0 AND d.BCE01A IS NOT me.BCE01
-            THEN '审批人（BCE01A=' || d.BCE01A || '）不是当前登录用户'
-        WHEN s.VDZ01 IS NOT NULL AND s.BCE01 IS NOT me.BCE01
-         AND (coalesce(d.ACF01, s.ACF01) IS NOT s.ACF01 OR coalesce(d.VAA01, s.VAA01) IS NOT s.VAA01
-              OR d.VAA07 IS NOT s.VAA07 OR d.BBY01 IS NOT s.BBY01 OR d.VDZ09 IS NOT s.VDZ09
-              OR round(d.VDZ18, 4) IS NOT round(s.VDZ18, 4) OR d.VDZ19 IS NOT s.VDZ19)
-            THEN '用药申请（VDZ01=' || s.VDZ01 || '）在加载后已被' || coalesce(s.BCE03, s.BCE01)
-                 || '修改，请刷新后重试'
+        WHEN r.approval_changed AND r.s_BCE01 = me.BCE01 THEN '不能审批本人提交的用药申请'
+        WHEN r.approval_changed AND r.VDZ17 = 1 AND r.BCE01A IS NOT me.BCE01
+            THEN '审批人（BCE01A=' || r.BCE01A || '）不是当前登录用户'
     END AS message
-    FROM cv_doc d
+    FROM cv_row r
     CROSS JOIN cv_me me
-    LEFT JOIN VDZ1 s ON s.VDZ01 = d.VDZ01 AND d.VDZ01 > 0
+    LEFT JOIN VDZ1 s ON s.VDZ01 = r.s_VDZ01
 )
 SELECT cv_raise('保存用药申请失败：第' || n || '行' || message || '。')
 FROM (SELECT n, message FROM problem WHERE message IS NOT NULL ORDER BY n LIMIT 1);
 
--- Existing applications. Once approved, what the doctor applied for stays as
--- approved; only the approver's fields change. Approver names come from the
--- staff table.
+-- Existing applications that the document changes; each write raises the
+-- row's version. The scope is the visit's, the approver's name the staff
+-- table's, and an approval change is stamped with the database's clock.
 UPDATE VDZ1 SET
-    ACF01 = iif(VDZ1.VDZ17 = 0, coalesce(d.ACF01, VDZ1.ACF01), VDZ1.ACF01),
-    VAA01 = iif(VDZ1.VDZ17 = 0, coalesce(d.VAA01, VDZ1.VAA01), VDZ1.VAA01),
-    VAA07 = iif(VDZ1.VDZ17 = 0, d.VAA07, VDZ1.VAA07),
-    BBY01 = iif(VDZ1.VDZ17 = 0, d.BBY01, VDZ1.BBY01),
-    VDZ09 = iif(VDZ1.VDZ17 = 0, d.VDZ09, VDZ1.VDZ09),
-    VDZ16 = iif(VDZ1.VDZ17 = 0, d.VDZ16, VDZ1.VDZ16),
-    VDZ18 = iif(VDZ1.VDZ17 = 0, d.VDZ18, VDZ1.VDZ18),
-    VDZ19 = iif(VDZ1.VDZ17 = 0, d.VDZ19, VDZ1.VDZ19),
-    VDZ12 = d.VDZ12,
-    VDZ13 = d.VDZ13,
-    VDZ14 = d.VDZ14,
-    VDZ15 = iif(d.VDZ17 <> VDZ1.VDZ17, coalesce(d.VDZ15, datetime('now', 'localtime')),
-                coalesce(d.VDZ15, VDZ1.VDZ15)),
-    VDZ17 = d.VDZ17,
-    VDZ20 = d.VDZ20,
-    BCE01A = d.BCE01A,
-    BCE03A = (SELECT e.BCE03 FROM BCE1 e WHERE e.BCE01 = d.BCE01A)
-FROM cv_doc d
-WHERE d.VDZ01 > 0 AND VDZ1.VDZ01 = d.VDZ01;
+    ACF01 = r.v_ACF01,
+    VAA01 = r.v_VAA01,
+    VAA07 = r.VAA07,
+    BBY01 = r.BBY01,
+    VDZ09 = r.VDZ09,
+    VDZ16 = r.VDZ16,
+    VDZ18 = r.VDZ18,
+    VDZ19 = r.VDZ19,
+    VDZ12 = datetime(r.VDZ12),
+    VDZ13 = datetime(r.VDZ13),
+    VDZ14 = r.VDZ14,
+    VDZ15 = iif(r.approval_changed, datetime('now', 'localtime'), VDZ1.VDZ15),
+    VDZ17 = r.VDZ17,
+    VDZ20 = r.VDZ20,
+    BCE01A = r.BCE01A,
+    BCE03A = (SELECT e.BCE03 FROM BCE1 e WHERE e.BCE01 = r.BCE01A),
+    RowVersion = VDZ1.RowVersion + 1
+FROM cv_row r
+WHERE VDZ1.VDZ01 = r.s_VDZ01
+  AND (r.application_changed OR r.remark_changed OR r.approval_changed);
 
--- New applications of the login, in the order of the grid.
-INSERT INTO VDZ1 (ACF01, VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ12, VDZ13, VDZ14, VDZ15, VDZ16,
-                  VDZ17, VDZ18, VDZ19, VDZ20, BCE01, BCE03, BCE01A, BCE03A)
-SELECT d.ACF01, d.VAA01, d.VAA07, d.BBY01, coalesce(d.VDZ08, datetime('now', 'localtime')),
-       d.VDZ09, d.VDZ12, d.VDZ13, d.VDZ14, coalesce(d.VDZ15, datetime('now', 'localtime')), d.VDZ16,
-       d.VDZ17, d.VDZ18, d.VDZ19, d.VDZ20, me.BCE01, me.BCE03,
-       d.BCE01A, (SELECT e.BCE03 FROM BCE1 e WHERE e.BCE01 = d.BCE01A)
-FROM cv_doc d CROSS JOIN cv_me me
-WHERE coalesce(d.VDZ01, 0) <= 0
-ORDER BY d.n;
+-- New applications of the login, in the order of the grid, applied now.
+INSERT INTO VDZ1 (ACF01, VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ15, VDZ16, VDZ17, VDZ18, VDZ19,
+                  VDZ20, BCE01, BCE03)
+SELECT r.v_ACF01, r.v_VAA01, r.VAA07, r.BBY01, datetime('now', 'localtime'), r.VDZ09,
+       datetime('now', 'localtime'), r.VDZ16, 0, r.VDZ18, r.VDZ19, r.VDZ20, me.BCE01, me.BCE03
+FROM cv_row r CROSS JOIN cv_me me
+WHERE r.s_VDZ01 IS NULL
+ORDER BY r.n;
 
+DROP TABLE temp.cv_row;
 DROP TABLE temp.cv_doc;
 DROP TABLE temp.cv_me;
 
 -- The document's key, committed with its work.
-INSERT INTO cv_save_keys (save_key, procedure_name, login, saved_at)
-SELECT trim(json_extract(attrs, '$.SaveKey')), 'CVDoctorMedicationApply', suser_sname(), datetime('now', 'localtime')
-FROM cv_xml_rows(:XML, '/Root')
-WHERE nullif(trim(json_extract(attrs, '$.SaveKey')), '') IS NOT NULL;
+INSERT INTO cv_save_keys (save_key, procedure_name, login, saved_at, doc_hash)
+SELECT save_key, 'CVDoctorMedicationApply', suser_sname(), datetime('now', 'localtime'), doc_hash
+FROM temp.cv_call WHERE save_key IS NOT NULL;
+DROP TABLE temp.cv_call;

@@ -1,6 +1,11 @@
 -- Tables of the demo hospital. Column names are the hospital database's codes;
 -- types are SQL Server's names so that result columns get the same field types
--- as on the production database. As on the hospital's server, texts must fit
+-- as on the production database.
+-- The rows the forms save (VDZ1, VAF1, VFK1) carry RowVersion, which every
+-- write raises by one: the load scripts select it, the save documents send it
+-- back, and a procedure refuses a row whose version is no longer the stored
+-- one (changed since it was loaded). A trigger raises it after any update
+-- that leaves it unchanged; the procedures raise it themselves. As on the hospital's server, texts must fit
 -- their columns and hold no control characters, and REFERENCES must name an
 -- existing row: the demo builds triggers for it (DemoConstraints.h).
 
@@ -19,9 +24,11 @@ CREATE TABLE cv_grants (employee_id INTEGER, command INTEGER, action TEXT,
 CREATE TABLE cv_report_formats (id INTEGER PRIMARY KEY, report_code TEXT NOT NULL, name TEXT NOT NULL,
     is_default INTEGER NOT NULL DEFAULT 0, template TEXT NOT NULL);
 -- Keys of the save documents the procedures committed (the root element's
--- attribute SaveKey): a resend of a committed document changes nothing.
+-- attribute SaveKey): a resend of a committed document changes nothing. A key
+-- belongs to one login, one procedure and one document (doc_hash: SHA-256 of
+-- the document's text, for the audit with the operation appended).
 CREATE TABLE cv_save_keys (save_key VARCHAR(64) PRIMARY KEY, procedure_name VARCHAR(60) NOT NULL,
-    login VARCHAR(30), saved_at DATETIME NOT NULL);
+    login VARCHAR(30), saved_at DATETIME NOT NULL, doc_hash VARCHAR(64));
 -- Audit reports: a row with a ReportCode is a report whose ID is a script id.
 CREATE TABLE cv_report_tree (ID INTEGER PRIMARY KEY, ParentID INT, Name NVARCHAR(60) NOT NULL,
     ReportCode VARCHAR(60) NOT NULL DEFAULT '');
@@ -103,9 +110,12 @@ CREATE TABLE VDZ1 (
     BCE01 INT NOT NULL REFERENCES BCE1 (BCE01),  -- applicant
     BCE03 NVARCHAR(30),
     BCE01A INT REFERENCES BCE1 (BCE01),  -- approver
-    BCE03A NVARCHAR(30)
+    BCE03A NVARCHAR(30),
+    RowVersion INT NOT NULL DEFAULT 1    -- raised by every write
 );
 CREATE INDEX VDZ1_BCE01 ON VDZ1 (BCE01);
+CREATE TRIGGER VDZ1_RowVersion AFTER UPDATE ON VDZ1 WHEN NEW.RowVersion IS OLD.RowVersion
+BEGIN UPDATE VDZ1 SET RowVersion = OLD.RowVersion + 1 WHERE VDZ01 = NEW.VDZ01; END;
 CREATE INDEX VDZ1_BCE01A ON VDZ1 (BCE01A);
 
 -- Treatment items; BDA01 'S' are operations and anaesthesia.
@@ -171,9 +181,12 @@ CREATE TABLE VAF1 (
     BCK01B INT,                          -- executing department
     BCK01C INT,                          -- applying department
     BCE01A INT REFERENCES BCE1 (BCE01),  -- applicant
-    BCE03A NVARCHAR(30)
+    BCE03A NVARCHAR(30),
+    RowVersion INT NOT NULL DEFAULT 1    -- raised by every write
 );
 CREATE INDEX VAF1_VAF01A ON VAF1 (VAF01A);
+CREATE TRIGGER VAF1_RowVersion AFTER UPDATE ON VAF1 WHEN NEW.RowVersion IS OLD.RowVersion
+BEGIN UPDATE VAF1 SET RowVersion = OLD.RowVersion + 1 WHERE VAF01 = NEW.VAF01; END;
 CREATE INDEX VAF1_CBM01 ON VAF1 (CBM01);
 CREATE INDEX VAF1_BCK01C ON VAF1 (BCK01C, VAF14);
 
@@ -225,9 +238,12 @@ CREATE TABLE VFK1 (
     BCE01A INT NOT NULL REFERENCES BCE1 (BCE01),  -- prescribing doctor
     BCE03A NVARCHAR(30),
     BCE01B INT REFERENCES BCE1 (BCE01),  -- auditor
-    BCE03B NVARCHAR(30)
+    BCE03B NVARCHAR(30),
+    RowVersion INT NOT NULL DEFAULT 1    -- raised by every write
 );
 CREATE INDEX VFK1_CBM01 ON VFK1 (CBM01);
+CREATE TRIGGER VFK1_RowVersion AFTER UPDATE ON VFK1 WHEN NEW.RowVersion IS OLD.RowVersion
+BEGIN UPDATE VFK1 SET RowVersion = OLD.RowVersion + 1 WHERE VFK01 = NEW.VFK01; END;
 CREATE INDEX VFK1_VFK12 ON VFK1 (VFK12, VFK08);
 
 -- Problem factors: rejection reasons of the audit.

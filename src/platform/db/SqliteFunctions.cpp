@@ -1,5 +1,6 @@
 #include "SqliteFunctions.h"
 
+#include "SqliteCheckFunctions.h"
 #include "SqliteStatement.h"
 
 #include <pugixml.hpp>
@@ -143,8 +144,58 @@ int xmlClose(sqlite3_vtab_cursor* cursor)
     return SQLITE_OK;
 }
 
+// Whether the text holds a character reference to NUL ("&#0;", "&#x00;").
+bool holdsNulReference(std::string_view text)
+{
+    for (std::size_t at = text.find("&#"); at != std::string_view::npos;
+         at = text.find("&#", at + 2)) {
+        std::size_t i = at + 2;
+        if (i < text.size() && (text[i] == 'x' || text[i] == 'X'))
+            ++i;
+        const std::size_t zeros = i;
+        while (i < text.size() && text[i] == '0')
+            ++i;
+        if (i > zeros && i < text.size() && text[i] == ';')
+            return true;
+    }
+    return false;
+}
+
+// The parser ends a value at a NUL, which would shorten the text without a
+// word: such a document is refused, naming the attribute (or element) that
+// holds the NUL.
+std::string nulHolder(std::string_view xml)
+{
+    pugi::xml_document raw;
+    raw.load_buffer(xml.data(), xml.size(), pugi::parse_default & ~pugi::parse_escapes,
+                    pugi::encoding_utf8);
+    std::string holder;
+    struct Finder : pugi::xml_tree_walker {
+        std::string* found;
+        bool for_each(pugi::xml_node& node) override
+        {
+            for (const pugi::xml_attribute& a : node.attributes())
+                if (holdsNulReference(a.value())) {
+                    *found = std::string("属性") + a.name();
+                    return false;
+                }
+            if (node.type() == pugi::node_pcdata && holdsNulReference(node.value())) {
+                *found = std::string("元素") + node.parent().name() + "的文本";
+                return false;
+            }
+            return true;
+        }
+    } finder;
+    finder.found = &holder;
+    raw.traverse(finder);
+    return holder.empty() ? std::string("文本") : holder;
+}
+
 int selectRows(XmlRowsCursor& cursor, std::string_view xml, const char* path)
 {
+    if (holdsNulReference(xml))
+        return setError(cursor.pVtab,
+                        "XML文档的" + nulHolder(xml) + "含有NUL字符，文本不能含有NUL字符。");
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
         doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -253,6 +304,7 @@ void registerSqliteFunctions(sqlite3* db)
     check(db, sqlite3_create_function_v2(db, "cv_raise", 1, SQLITE_UTF8, nullptr, raiseFunction,
                                          nullptr, nullptr, nullptr));
     check(db, sqlite3_create_module_v2(db, "cv_xml_rows", &kXmlRowsModule, nullptr, nullptr));
+    registerSqliteCheckFunctions(db);
 }
 
 void registerLoginFunction(sqlite3* db, const QString& login)

@@ -32,7 +32,7 @@ struct sqlite3;
 
 namespace cv::db {
 
-// cv_raise and cv_xml_rows. Throws cv::Exception when a function cannot be
+// cv_raise, cv_xml_rows and the check functions (SqliteCheckFunctions.h). Throws cv::Exception when a function cannot be
 // registered.
 void registerSqliteFunctions(sqlite3* db);
 

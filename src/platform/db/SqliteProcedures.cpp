@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "SqlText.h"
 #include "SqliteStatement.h"
+#include "Transaction.h"
 #include "platform/abi/Exception.h"
 
 #include <QRegularExpression>
@@ -264,17 +265,16 @@ void runProcedure(sqlite3* db, const ProcedureCall& call, const Parameters* call
     std::vector<DeclaredParameter> declared = lookUpProcedure(db, call.name, body);
     assignArguments(db, call, callerParameters, declared);
     const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
-    beginCall(db, ownTransaction);
+    Transaction transaction({[&] { beginCall(db, ownTransaction); },
+                             [&] { commitCall(db, ownTransaction); },
+                             [&] { rollBackCall(db, ownTransaction); }});
     try {
         runBody(db, body, declared, call.name);
-        commitCall(db, ownTransaction);
+        transaction.commit();
     } catch (const Exception& e) {
-        try {
-            rollBackCall(db, ownTransaction);
-        } catch (const Exception& rollbackError) {
-            throw Exception(e.message() + QStringLiteral("\n") + rollbackError.message(),
-                            kConnectionError);
-        }
+        const QString rollbackError = transaction.rollBack();
+        if (!rollbackError.isEmpty())
+            throw Exception(e.message() + QStringLiteral("\n") + rollbackError, kConnectionError);
         throw;
     }
 }

@@ -6,12 +6,16 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace cv::host;
@@ -87,6 +91,41 @@ TEST_F(HostAppTest, TheTemporaryFolderIsPrivateToTheProcessAndGoesWithIt)
         EXPECT_TRUE(path.endsWith(QLatin1Char('/')));
     }
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// The folders of hosts that were killed go when the next host starts; those
+// of running hosts and anything else stay.
+TEST_F(HostAppTest, TheFoldersOfKilledHostsGoAtStart)
+{
+    QProcess finished;
+    finished.start(QStringLiteral("true"));
+    ASSERT_TRUE(finished.waitForStarted());
+    const QString gone = QString::number(finished.processId());
+    ASSERT_TRUE(finished.waitForFinished());
+    const QDir temp(QDir::tempPath());
+    const QStringList left = {QStringLiteral("corvelian-host-%1-aB3dE9").arg(gone),
+                              QStringLiteral("corvelian-host-2147483646-Zz0000")};
+    const QStringList kept = {
+        QStringLiteral("corvelian-host-%1-running").arg(QCoreApplication::applicationPid()),
+        QStringLiteral("corvelian-host-Qw12Er"), QStringLiteral("other-%1-x").arg(gone)};
+    for (const QString& name : left + kept) {
+        ASSERT_TRUE(temp.mkpath(name + QStringLiteral("/inner")));
+        QFile file(temp.filePath(name + QStringLiteral("/inner/SaveVFK1.Xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        const std::unique_ptr<HostRuntime> runtime = start(1001);
+        for (const QString& name : left)
+            EXPECT_FALSE(temp.exists(name)) << name.toStdString();
+        for (const QString& name : kept)
+            EXPECT_TRUE(temp.exists(name)) << name.toStdString();
+        const auto& entries = runtime->host().state().log.entries();
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const LogEntry& e) {
+            return e.text == QStringLiteral("已删除2个已退出的宿主进程留下的临时文件夹。");
+        }));
+    }
+    for (const QString& name : kept)
+        EXPECT_TRUE(QDir(temp.filePath(name)).removeRecursively());
 }
 
 } // namespace

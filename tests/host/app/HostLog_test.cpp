@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -91,6 +92,39 @@ TEST_F(HostLogTest, TheFileRotatesPastItsLimitAndWithoutOneOlderEntriesAreDroppe
         dropping.append(entry(n));
     EXPECT_LE(dropping.entries().size(), 4u);
     EXPECT_EQ(dropping.spilled() + dropping.entries().size(), 50u);
+}
+
+// Save documents make large entries: the ring is bounded in bytes as well,
+// and the files that take its older entries, which name patients, are the
+// owner's alone, as is the host's data folder that holds them.
+TEST_F(HostLogTest, TheRingIsBoundedInBytesAndItsFilesAreTheOwners)
+{
+    HostLog log(1000, 40000);
+    const QString path = dir.filePath(QStringLiteral("host.log"));
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    ASSERT_TRUE(existing.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther));
+    log.setSpillFile(path);
+    LogEntry large = entry(0);
+    large.text = QString(5000, QChar(u'患'));
+    for (int n = 0; n < 50; ++n) {
+        log.append(large);
+        ASSERT_LE(log.bytes(), 40000 + 10100);
+    }
+    EXPECT_GE(log.entries().size(), 1u);
+    EXPECT_EQ(log.spilled() + log.entries().size(), 50u);
+    EXPECT_EQ(fileLines(path).size(), qsizetype(log.spilled()));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions());
+
+    QStandardPaths::setTestModeEnabled(true);
+    const QFileInfo folder(QFileInfo(HostRuntime::defaultLogPath()).path());
+    QStandardPaths::setTestModeEnabled(false);
+    ASSERT_TRUE(folder.isDir());
+    EXPECT_EQ(folder.permissions() & others, QFile::Permissions());
 }
 
 TEST_F(HostLogTest, TheHeadlessHostPrintsWhatTheRingHoldsAndWhereTheRestWent)

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,42 @@ protected:
         return out;
     }
 
+    // The row as a form loaded it (every column that is not null, RowVersion
+    // included) with `changes` applied; an empty value leaves the attribute out.
+    QString loadedRow(const QString& table, const QString& key, const QVariant& id,
+                      const std::vector<std::pair<QString, QString>>& changes = {})
+    {
+        const Rows rows =
+            select(QStringLiteral("SELECT * FROM %1 WHERE %2 = :id").arg(table, key), {{"id", id}});
+        EXPECT_FALSE(rows.empty()) << table.toStdString() << " " << id.toString().toStdString();
+        std::vector<std::pair<QString, QString>> attributes;
+        for (qsizetype i = 0; !rows.empty() && i < rows.columns.size(); ++i)
+            if (!rows.rows.front().at(i).isNull())
+                attributes.emplace_back(rows.columns.at(i), rows.rows.front().at(i).toString());
+        for (const auto& [name, value] : changes) {
+            std::erase_if(attributes, [&](const auto& a) { return a.first == name; });
+            if (!value.isEmpty())
+                attributes.emplace_back(name, value);
+        }
+        QString out = QStringLiteral("<Ie");
+        for (const auto& [name, value] : attributes)
+            out += QStringLiteral(" %1=\"%2\"").arg(name, value.toHtmlEscaped());
+        return out + QStringLiteral("/>");
+    }
+
+    QString application(const QVariant& id,
+                        const std::vector<std::pair<QString, QString>>& changes = {})
+    {
+        return loadedRow(QStringLiteral("VDZ1"), QStringLiteral("VDZ01"), id, changes);
+    }
+
+    QString version(const QString& table, const QString& key, const QVariant& id)
+    {
+        return scalar(QStringLiteral("SELECT RowVersion FROM %1 WHERE %2 = :id").arg(table, key),
+                      {{"id", id}})
+            .toString();
+    }
+
     // The procedure call as the module sends it; the error text, empty on success.
     QString call(const QString& statement, const Params& params)
     {
@@ -179,15 +216,47 @@ protected:
                     {{"XML", QStringLiteral("<Root><VDZ1>%1</VDZ1></Root>").arg(rows)}});
     }
 
+    // The document as a form that just loaded its rows sends it: each row
+    // that names a stored one (`key`, or CBM01 for the latest audit record)
+    // and carries no RowVersion gets the stored version.
+    QString loadedNow(const QString& xml, const QString& table, const QString& key)
+    {
+        static const QRegularExpression row(QStringLiteral("<Ie\\b[^>]*>"));
+        QString out;
+        qsizetype done = 0;
+        for (const QRegularExpressionMatch& m : row.globalMatch(xml)) {
+            out += xml.mid(done, m.capturedStart() - done);
+            done = m.capturedEnd();
+            QString element = m.captured();
+            const auto value = [&](const QString& name) {
+                const QRegularExpressionMatch v =
+                    QRegularExpression(QStringLiteral("\\s%1=\"(\\d+)\"").arg(name)).match(element);
+                return v.hasMatch() ? v.captured(1) : QString();
+            };
+            QVariant id = value(key);
+            if (id.toString().isEmpty() && table == QStringLiteral("VFK1") &&
+                !value(QStringLiteral("CBM01")).isEmpty())
+                id = scalar(QStringLiteral("SELECT max(VFK01) FROM VFK1 WHERE CBM01 = :c"),
+                            {{"c", value(QStringLiteral("CBM01"))}});
+            const QString stored = id.toString().isEmpty() ? QString() : version(table, key, id);
+            if (!stored.isEmpty() && !element.contains(QStringLiteral("RowVersion=")))
+                element.insert(3, QStringLiteral(" RowVersion=\"%1\"").arg(stored));
+            out += element;
+        }
+        return out + xml.mid(done);
+    }
+
     QString approveOperation(const QString& xml)
     {
-        return call(QStringLiteral("Exec CVOperationApproval :XML"), {{"XML", xml}});
+        return call(QStringLiteral("Exec CVOperationApproval :XML"),
+                    {{"XML", loadedNow(xml, QStringLiteral("VAF1"), QStringLiteral("VAF01"))}});
     }
 
     QString audit(const QString& rows, int operate, int employee, const QString& name)
     {
         return call(QStringLiteral("exec CvDocMedApply_VFK1_Edit :lxml,:operate,:lbce01,:lbce03"),
-                    {{"lxml", QStringLiteral("<Root><VFK1>%1</VFK1></Root>").arg(rows)},
+                    {{"lxml", loadedNow(QStringLiteral("<Root><VFK1>%1</VFK1></Root>").arg(rows),
+                                        QStringLiteral("VFK1"), QStringLiteral("VFK01"))},
                      {"operate", operate},
                      {"lbce01", employee},
                      {"lbce03", name}});
@@ -513,39 +582,52 @@ TEST_F(DemoDatabaseTest, MedicationApplicationsAreInsertedAndUpdated)
     const QString error = saveApplications(
         QStringLiteral(
             R"(<Ie RecordID="1" VDZ17="0" ACF01="2" VAA01="12" VAA07="12" BBY01="4" BBY05="注射用美罗培南" )"
-            R"(VDZ19="g" VDZ18="2.5" VDZ20="2.5" BCE01="1002" BCE03="李娜" VDZ08="2024-03-05 14:07:09:123" VDZ09="5"/>)"
-            R"(<Ie RecordID="2" VDZ01="0" VDZ17="0" ACF01="2" VAA01="12" VAA07="12" BBY01="14" VDZ09="3" VDZ16="低蛋白血症"/>)"
-            R"(<Ie RecordID="3" VDZ01="%1" VDZ17="0" ACF01="2" VAA01="1" VAA07="1" BBY01="5" BCE01="1002" VDZ09="7" VDZ18="1"/>)")
-            .arg(pending));
+            R"(VDZ19="g" VDZ18="2.5" VDZ20="2.5" BCE01="1002" BCE03="张伟" VDZ08="1999-01-01 14:07:09:123" )"
+            R"(VDZ15="9999-12-31 00:00:00:000" VDZ09="5"/>)"
+            R"(<Ie RecordID="2" VDZ01="0" VDZ17="0" VAA01="12" VAA07="12" BBY01="14" VDZ09="3" VDZ16="低蛋白血症"/>)") +
+        application(pending, {{"VAA01", "1"},
+                              {"VAA07", "1"},
+                              {"ACF01", "2"},
+                              {"BBY01", "5"},
+                              {"VDZ09", "7"},
+                              {"VDZ18", "1"},
+                              {"VDZ20", "1"}}));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
-    const Rows added =
-        select(QStringLiteral(
-                   "SELECT VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ17, VDZ18, BCE01, BCE03, VDZ16 "
-                   "FROM VDZ1 WHERE VDZ01 > :id ORDER BY VDZ01"),
-               {{"id", before}});
+    const Rows added = select(
+        QStringLiteral(
+            "SELECT ACF01, VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ15, VDZ17, VDZ18, BCE01, BCE03, "
+            "VDZ16, RowVersion FROM VDZ1 WHERE VDZ01 > :id ORDER BY VDZ01"),
+        {{"id", before}});
     ASSERT_EQ(added.rows.size(), 2u);
     EXPECT_EQ(added.at(0, "BBY01").toInt(), 4);
-    EXPECT_EQ(added.at(0, "VDZ08").toString(), QStringLiteral("2024-03-05 14:07:09"));
     EXPECT_DOUBLE_EQ(added.at(0, "VDZ18").toDouble(), 2.5);
     EXPECT_EQ(added.at(1, "BBY01").toInt(), 14);
-    EXPECT_EQ(added.at(1, "BCE01").toInt(), 1002) << "the login applies";
-    EXPECT_EQ(added.at(1, "BCE03").toString(), QStringLiteral("李娜")) << "named from BCE1";
+    EXPECT_EQ(added.at(1, "ACF01").toInt(), 2) << "the visit's scope";
+    for (const std::size_t i : {0u, 1u}) {
+        EXPECT_EQ(added.at(i, "BCE01").toInt(), 1002) << "the login applies";
+        EXPECT_EQ(added.at(i, "BCE03").toString(), QStringLiteral("李娜")) << "named from BCE1";
+        EXPECT_TRUE(added.at(i, "VDZ08").toString().startsWith(day(0))) << "the database's clock";
+        EXPECT_TRUE(added.at(i, "VDZ15").toString().startsWith(day(0))) << "the database's clock";
+        EXPECT_EQ(added.at(i, "RowVersion").toInt(), 1);
+    }
     EXPECT_EQ(added.at(1, "VDZ16").toString(), QStringLiteral("低蛋白血症"));
-    EXPECT_FALSE(added.at(1, "VDZ08").isNull());
+    const QString changed = version(QStringLiteral("VDZ1"), QStringLiteral("VDZ01"), pending);
 
     // The director approves the changed application as the doctor left it.
     signIn(1001);
-    ASSERT_TRUE(
-        saveApplications(
-            QStringLiteral(
-                R"(<Ie VDZ01="%1" VDZ17="1" ACF01="2" VAA01="1" VAA07="1" BBY01="5" BCE01="1002" VDZ09="7" VDZ18="1" )"
-                R"(VDZ20="14" BCE01A="1001" BCE03A="别人" VDZ12="2024-03-06 08:00:00:000" VDZ13="2024-03-13 08:00:00:000" VDZ14="7"/>)")
-                .arg(pending))
-            .isEmpty());
+    ASSERT_TRUE(saveApplications(application(pending, {{"VDZ17", "1"},
+                                                       {"VDZ20", "14"},
+                                                       {"BCE01A", "1001"},
+                                                       {"BCE03A", "别人"},
+                                                       {"VDZ12", "2024-03-06 08:00:00:000"},
+                                                       {"VDZ13", "2024-03-13 08:00:00:000"},
+                                                       {"VDZ14", "7"},
+                                                       {"VDZ15", "2000-01-01 00:00:00:000"}}))
+                    .isEmpty());
     const Rows updated = select(
         QStringLiteral("SELECT VDZ17, BCE01A, BCE03A, VDZ09, VDZ12, VDZ13, VDZ14, VDZ15, VDZ20, "
-                       "BBY01 FROM VDZ1 WHERE VDZ01 = :id"),
+                       "BBY01, RowVersion FROM VDZ1 WHERE VDZ01 = :id"),
         {{"id", pending}});
     EXPECT_EQ(updated.at(0, "VDZ17").toInt(), 1);
     EXPECT_EQ(updated.at(0, "BCE01A").toInt(), 1001);
@@ -554,48 +636,62 @@ TEST_F(DemoDatabaseTest, MedicationApplicationsAreInsertedAndUpdated)
     EXPECT_EQ(updated.at(0, "BBY01").toInt(), 5);
     EXPECT_EQ(updated.at(0, "VDZ13").toString(), QStringLiteral("2024-03-13 08:00:00"));
     EXPECT_DOUBLE_EQ(updated.at(0, "VDZ20").toDouble(), 14);
-    EXPECT_FALSE(updated.at(0, "VDZ15").isNull()) << "stamped when approved";
+    EXPECT_TRUE(updated.at(0, "VDZ15").toString().startsWith(day(0))) << "stamped when approved";
+    EXPECT_EQ(updated.at(0, "RowVersion").toInt(), changed.toInt() + 1);
 
-    // An approved application keeps what the doctor applied for.
-    signIn(1002);
-    ASSERT_TRUE(
-        saveApplications(
-            QStringLiteral(
-                R"(<Ie VDZ01="%1" VDZ17="1" VAA01="1" VAA07="1" BBY01="9" )"
-                R"(BCE01="1002" VDZ09="30" VDZ20="14" BCE01A="1001" )"
-                R"(VDZ12="2024-03-06 08:00:00:000" VDZ13="2024-03-13 08:00:00:000" VDZ14="7"/>)")
-                .arg(pending))
-            .isEmpty());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT BBY01 || '/' || VDZ09 FROM VDZ1 WHERE VDZ01 = :id"),
-                     {{"id", pending}}),
-              QVariant("5/7"));
+    // Rows the document leaves as they were are not written.
+    const QString unchanged = dump({"VDZ1"});
+    ASSERT_TRUE(saveApplications(application(pending)).isEmpty());
+    EXPECT_EQ(dump({"VDZ1"}), unchanged);
+}
+
+// A row changed since it was loaded is refused, naming it, also when the
+// document only carries it along with the row the user changed.
+TEST_F(DemoDatabaseTest, StaleRowsAreRefusedAndTheNewerWorkKept)
+{
+    const QVariant othersPending =
+        scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 0 AND BCE01 = 1003"));
+    const QVariant another =
+        scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 0 AND BCE01 = 1002"));
+    const QString loadedByDirector = application(othersPending);
+
+    signIn(1003);
+    const QString remark = QStringLiteral("补充：患者对青霉素过敏");
+    ASSERT_TRUE(saveApplications(application(othersPending, {{"VDZ16", remark}})).isEmpty());
+
+    signIn(1001);
+    const QString before = dump({"VDZ1"});
+    EXPECT_EQ(saveApplications(application(another, {{"VDZ17", "1"}, {"BCE01A", "1001"}}) +
+                               loadedByDirector),
+              QStringLiteral(
+                  "保存用药申请失败：第2行用药申请（VDZ01=%1）在加载后已被修改，请刷新后重试。")
+                  .arg(othersPending.toString()));
+    EXPECT_EQ(dump({"VDZ1"}), before);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT VDZ16 FROM VDZ1 WHERE VDZ01 = :id"), {{"id", othersPending}}),
+        QVariant(remark));
+    // Any update raises the version, also one outside the procedures.
+    const QString reloaded = application(othersPending);
+    execute(QStringLiteral("UPDATE VDZ1 SET VDZ16 = 'x' WHERE VDZ01 = :id"),
+            {{"id", othersPending}});
+    EXPECT_TRUE(saveApplications(reloaded).contains(QStringLiteral("在加载后已被修改")));
 }
 
 TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
 {
-    const QString own =
-        scalar(QStringLiteral("SELECT VDZ01 FROM VDZ1 WHERE VDZ17 = 0 AND BCE01 = 1001"))
-            .toString();
-    const QString approved =
-        scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 1 AND BCE01A <> 1021"))
-            .toString();
-    const QString othersPending =
-        scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 0 AND BCE01 = 1003"))
-            .toString();
-    const QString othersRow =
-        QStringLiteral(R"(<Ie VDZ01="%1" VDZ17="1" VAA01="%2" VAA07="%3" BBY01="%4" BCE01="1003" )"
-                       R"(VDZ09="%5" BCE01A="%6"/>)")
-            .arg(othersPending,
-                 scalar(QStringLiteral("SELECT VAA01 FROM VDZ1 WHERE VDZ01 = ") + othersPending)
-                     .toString(),
-                 scalar(QStringLiteral("SELECT VAA07 FROM VDZ1 WHERE VDZ01 = ") + othersPending)
-                     .toString(),
-                 scalar(QStringLiteral("SELECT BBY01 FROM VDZ1 WHERE VDZ01 = ") + othersPending)
-                     .toString(),
-                 scalar(QStringLiteral("SELECT VDZ09 FROM VDZ1 WHERE VDZ01 = ") + othersPending)
-                     .toString());
+    const auto first = [&](const char* where) {
+        return scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE ") +
+                      QString::fromUtf8(where));
+    };
+    const QVariant own = first("VDZ17 = 0 AND BCE01 = 1001");
+    const QVariant approved = first("VDZ17 = 1 AND BCE01A <> 1021");
+    const QVariant othersPending = first("VDZ17 = 0 AND BCE01 = 1003");
+    const QVariant ownApproved = first("VDZ17 = 1 AND BCE01 = 1002");
     const QString good =
         QStringLiteral(R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="5"/>)");
+    const auto fresh = [](const QString& attributes) {
+        return QStringLiteral(R"(<Ie VDZ17="0" BCE01="1002" BBY01="4" %1/>)").arg(attributes);
+    };
     struct Case {
         const char* name;
         int login;
@@ -604,14 +700,8 @@ TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
     };
     const std::vector<Case> cases = {
         {"own application approved by its applicant", 1001,
-         QStringLiteral(R"(<Ie VDZ01="%1" VDZ17="1" VAA01="2" VAA07="2" BBY01="14" BCE01="1001" )"
-                        R"(VDZ09="3" BCE01A="1001"/>)")
-             .arg(own),
-         "不能审批本人提交的用药申请"},
-        {"approved by someone else", 1021,
-         QStringLiteral(R"(<Ie VDZ01="%1" VDZ17="1" VAA01="1" VAA07="1" BBY01="4" BCE01="1002" )"
-                        R"(VDZ09="3" BCE01A="1021"/>)")
-             .arg(approved),
+         application(own, {{"VDZ17", "1"}, {"BCE01A", "1001"}}), "不能审批本人提交的用药申请"},
+        {"approved by someone else", 1021, application(approved, {{"BCE01A", "1021"}}),
          "审批，不能再修改"},
         {"no visit", 1002, good + R"(<Ie VDZ17="0" VAA01="3" BBY01="4" BCE01="1002" VDZ09="5"/>)",
          "第2行就诊ID不能为空"},
@@ -619,14 +709,18 @@ TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
          R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="999" BCE01="1002" VDZ09="5"/>)", "药品不存在"},
         {"no days", 1002,
          good + R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="0"/>)",
-         "申请用药天数必须大于0"},
+         "第2行申请用药天数必须在1到365之间"},
         {"deleted meanwhile", 1002,
          good +
              R"(<Ie VDZ01="99999" VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="5"/>)",
          "用药申请不存在或已被删除"},
+        {"twice in one document", 1002, application(ownApproved) + application(ownApproved),
+         "同一用药申请出现了多次"},
         {"approval without approver", 1002,
          R"(<Ie VDZ17="1" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="5"/>)",
          "审批人不能为空"},
+        {"new application with an approval", 1002,
+         fresh(R"(VAA01="3" VAA07="3" VDZ09="5" VDZ14="5")"), "新的用药申请不能包含审批内容"},
         {"end before start", 1002,
          R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1002" VDZ09="5" )"
          R"(VDZ12="2024-03-06 08:00:00:000" VDZ13="2024-03-01 08:00:00:000"/>)",
@@ -635,12 +729,35 @@ TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
         {"applying in another doctor's name", 1002,
          R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" BCE01="1003" VDZ09="5"/>)",
          "第1行申请医生（BCE01=1003）不是当前登录用户"},
-        {"naming an approver without the grant", 1002, othersRow.arg(1001),
+        {"naming an approver without the grant", 1002,
+         application(othersPending, {{"VDZ17", "1"}, {"BCE01A", "1001"}}),
          "第1行用户李娜没有审批用药申请的权限"},
-        {"naming another approver", 1021, othersRow.arg(1001),
+        {"approved quantity without the grant", 1002,
+         application(othersPending, {{"VDZ20", "99999"}}), "第1行用户李娜没有审批用药申请的权限"},
+        {"approved period without the grant", 1003,
+         application(own, {{"VDZ12", "2024-03-06 08:00:00:000"}, {"VDZ14", "3"}}),
+         "没有审批用药申请的权限"},
+        {"another doctor's application", 1002, application(othersPending, {{"VDZ09", "9"}}),
+         "只有申请医生王强能修改用药申请"},
+        {"another doctor's remark", 1002, application(othersPending, {{"VDZ16", "改"}}),
+         "只有申请医生或审批人能修改用药申请"},
+        {"own approved application", 1002,
+         application(ownApproved, {{"BBY01", "9"}, {"VDZ09", "30"}}), "已审批，不能修改申请内容"},
+        {"naming another approver", 1021,
+         application(othersPending, {{"VDZ17", "1"}, {"BCE01A", "1001"}}),
          "第1行审批人（BCE01A=1001）不是当前登录用户"},
-        {"login without the command", 1011, good, "用户郑丽没有医生用药申请管理的权限"},
+        // Patient, visit and scope agree with the visit.
+        {"patient of another visit", 1002, fresh(R"(VAA01="3" VAA07="12" VDZ09="5")"),
+         "患者（VAA01=3）不是就诊（VAA07=12）的患者"},
+        {"outpatient scope on an inpatient visit", 1002,
+         fresh(R"(ACF01="1" VAA01="12" VAA07="12" VDZ09="5")"),
+         "业务范围（ACF01=1）与就诊（VAA07=12）不符"},
+        {"unknown scope", 1002, fresh(R"(ACF01="9" VAA01="12" VAA07="12" VDZ09="5")"),
+         "业务范围（ACF01=9）"},
+        {"unknown visit", 1002, fresh(R"(VAA01="3" VAA07="999" VDZ09="5")"),
+         "就诊不存在（VAA07=999）"},
         {"no login", 0, good, "当前登录用户（未登录）不是本院职工"},
+        {"login without the command", 1011, good, "用户郑丽没有医生用药申请管理的权限"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -658,6 +775,44 @@ TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
     EXPECT_FALSE(call(QStringLiteral("Exec CVDoctorMedicationApply :XML"),
                       {{"XML", QStringLiteral("<Other/>")}})
                      .isEmpty());
+}
+
+// Every number fits its column and the clinical bounds, so that nothing stored
+// can break a later load or save; a text with NUL is refused, not shortened.
+TEST_F(DemoDatabaseTest, ValuesThatWouldBlockLaterSavesAreRefused)
+{
+    const auto row = [](const char* attributes) {
+        return QStringLiteral(R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" %1/>)")
+            .arg(QString::fromUtf8(attributes));
+    };
+    struct Case {
+        const char* attributes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"(VDZ09="5" VDZ18="0.12345")", "第1行的VDZ18不是有效的数值"},
+        {R"(VDZ09="5" VDZ18="1e15")", "第1行的VDZ18不是有效的数值"},
+        {R"(VDZ09="5" VDZ18="Inf")", "第1行的VDZ18不是有效的数值"},
+        {R"(VDZ09="5" VDZ18="NaN")", "第1行的VDZ18不是有效的数值"},
+        {R"(VDZ09="5" VDZ18="100001")", "药品用量必须大于0且不超过100000"},
+        {R"(VDZ09="2147483648")", "申请用药天数必须在1到365之间"},
+        {R"(VDZ09="99999999999")", "第1行的VDZ09不是有效的数值"},
+        {R"(VDZ09="366")", "申请用药天数必须在1到365之间"},
+        {R"(VDZ09="5.5")", "第1行的VDZ09不是有效的数值"},
+        {R"(VDZ09=" 5x")", "第1行的VDZ09不是有效的数值"},
+        {R"(VDZ09="5" VDZ16="前&#0;后面的字")", "属性VDZ16含有NUL字符"},
+    };
+    signIn(1002);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const QString before = dump({"VDZ1"});
+        const QString error = saveApplications(row(c.attributes));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << error.toStdString();
+        EXPECT_EQ(dump({"VDZ1"}), before);
+    }
+    ASSERT_TRUE(saveApplications(row(R"(VDZ09="365" VDZ18="0.0001" VDZ20="0.0001")")).isEmpty());
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("SELECT VDZ18 FROM VDZ1 ORDER BY VDZ01 DESC")).toDouble(), 0.0001);
 }
 
 // The demo refuses what the hospital's server refuses, naming the row and the
@@ -682,10 +837,10 @@ TEST_F(DemoDatabaseTest, TheSchemaRefusesWhatTheHospitalServerRefuses)
     const std::vector<Case> cases = {
         {"remark of 201 characters", row.arg(3).arg(3).arg(4).arg(remark200 + QStringLiteral("药")),
          QStringLiteral("表VDZ1（VDZ01=%1）的列VDZ16超出长度（最多200个字符）").arg(next)},
-        {"unknown patient", row.arg(999).arg(3).arg(4).arg(QString()),
-         QStringLiteral("表VDZ1（VDZ01=%1）的列VAA01引用的患者不存在（VAA1.VAA01=999）").arg(next)},
-        {"unknown visit", row.arg(3).arg(999).arg(4).arg(QString()),
-         QStringLiteral("表VDZ1（VDZ01=%1）的列VAA07引用的就诊不存在（VAC1.VAA07=999）").arg(next)},
+        {"unknown patient", QStringLiteral("UPDATE VDZ1 SET VAA01 = 999 WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VAA01引用的患者不存在（VAA1.VAA01=999）")},
+        {"unknown visit", QStringLiteral("UPDATE VDZ1 SET VAA07 = 999 WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VAA07引用的就诊不存在（VAC1.VAA07=999）")},
         {"control character",
          QStringLiteral("UPDATE VDZ1 SET VDZ19 = 'g' || char(7) WHERE VDZ01 = 1"),
          QStringLiteral("表VDZ1（VDZ01=1）的列VDZ19含有控制字符")},
@@ -700,6 +855,46 @@ TEST_F(DemoDatabaseTest, TheSchemaRefusesWhatTheHospitalServerRefuses)
          QStringLiteral("的列BBY01引用的药品不存在（BBY1.BBY01=9999）")},
         {"a referenced patient", QStringLiteral("DELETE FROM VAA1 WHERE VAA01 = 1"),
          QStringLiteral("FOREIGN KEY constraint failed")},
+        {"DEL", QStringLiteral("UPDATE VDZ1 SET VDZ16 = 'a' || char(127) WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16含有控制字符")},
+        {"a C1 control", QStringLiteral("UPDATE VDZ1 SET VDZ16 = 'a' || char(133) WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16含有控制字符")},
+        {"a bidirectional override",
+         QStringLiteral("UPDATE VDZ1 SET VDZ16 = char(8238) || 'gnp.exe' WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16含有控制字符")},
+        {"a bidirectional isolate",
+         QStringLiteral("UPDATE VDZ1 SET VDZ16 = char(8297) WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16含有控制字符")},
+        {"101 emoji in NVARCHAR(200)",
+         QStringLiteral("UPDATE VDZ1 SET VDZ16 = replace(printf('%.101c', 'x'), 'x', char(128138)) "
+                        "WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ16超出长度（最多200个字符）")},
+        {"eleven Cyrillic letters in VARCHAR(20)",
+         QStringLiteral("UPDATE VAA1 SET VAA04 = 'абвгдежзийк' WHERE VAA01 = 1"),
+         QStringLiteral("表VAA1（VAA01=1）的列VAA04超出长度（最多20字节，一个汉字占两个字节）")},
+        {"a save key of 65 characters",
+         QStringLiteral("INSERT INTO cv_save_keys (save_key, procedure_name, saved_at) "
+                        "VALUES (printf('%.65c', 'k'), 'p', '2024-01-01 00:00:00')"),
+         QStringLiteral("的列save_key超出长度（最多64字节")},
+        {"a control character in a host table",
+         QStringLiteral("UPDATE cv_settings SET value = char(1)"), QStringLiteral("含有控制字符")},
+        {"an INT beyond 32 bits",
+         QStringLiteral("UPDATE VDZ1 SET VDZ09 = 2147483648 WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ09超出范围或精度（INT）")},
+        {"a text in an INT", QStringLiteral("UPDATE VDZ1 SET VDZ14 = 'x' WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ14超出范围或精度（INT）")},
+        {"five decimals in MONEY",
+         QStringLiteral("UPDATE VDZ1 SET VDZ18 = 0.12345 WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ18超出范围或精度（MONEY）")},
+        {"infinity in MONEY", QStringLiteral("UPDATE VDZ1 SET VDZ20 = 1e999 WHERE VDZ01 = 1"),
+         QStringLiteral("表VDZ1（VDZ01=1）的列VDZ20超出范围或精度（MONEY）")},
+        {"100 emoji in NVARCHAR(200)",
+         QStringLiteral("UPDATE VDZ1 SET VDZ16 = replace(printf('%.100c', 'x'), 'x', char(128138)) "
+                        "WHERE VDZ01 = 1"),
+         {}},
+        {"ten Cyrillic letters in VARCHAR(20)",
+         QStringLiteral("UPDATE VAA1 SET VAA04 = 'абвгдежзий' WHERE VAA01 = 1"),
+         {}},
         {"a remark of 200 characters", row.arg(3).arg(3).arg(4).arg(remark200), {}},
         {"ten Chinese characters in VARCHAR(20)",
          QStringLiteral("UPDATE VAA1 SET VAA04 = '住院号一二三四五六七' WHERE VAA01 = 1"),
@@ -709,7 +904,7 @@ TEST_F(DemoDatabaseTest, TheSchemaRefusesWhatTheHospitalServerRefuses)
                         "WHERE VDZ01 = 1"),
          {}},
     };
-    const QStringList tables = {"VAA1", "VDZ1", "VFK1", "VAF1"};
+    const QStringList tables = {"VAA1", "VDZ1", "VFK1", "VAF1", "cv_save_keys", "cv_settings"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString before = dump(tables);
@@ -776,7 +971,9 @@ TEST_F(DemoDatabaseTest, AResentCommittedDocumentChangesNothing)
         signIn(c.login);
         const QString key = QStringLiteral("key-of-%1").arg(QString::fromUtf8(c.name));
         Params params = c.more;
-        params.emplace_back(c.xmlName, c.xml.arg(key));
+        params.emplace_back(c.xmlName, loadedNow(loadedNow(c.xml.arg(key), QStringLiteral("VAF1"),
+                                                           QStringLiteral("VAF01")),
+                                                 QStringLiteral("VFK1"), QStringLiteral("VFK01")));
         const QString before = dump(c.tables);
         ASSERT_TRUE(call(c.statement, params).isEmpty());
         const QString committed = dump(c.tables);
@@ -806,6 +1003,30 @@ TEST_F(DemoDatabaseTest, AResentCommittedDocumentChangesNothing)
     EXPECT_TRUE(call(QStringLiteral("Exec CVDoctorMedicationApply :XML"), {{"XML", refused.arg(3)}})
                     .isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM VDZ1")).toInt(), applications + 1);
+
+    // A used key belongs to its login, its procedure and its document.
+    const QString used = refused.arg(3);
+    struct Misuse {
+        const char* name;
+        int login;
+        QString statement;
+        QString xml;
+    };
+    const std::vector<Misuse> misuses = {
+        {"another document", 1002, QStringLiteral("Exec CVDoctorMedicationApply :XML"),
+         refused.arg(4)},
+        {"another login", 1003, QStringLiteral("Exec CVDoctorMedicationApply :XML"), used},
+        {"another procedure", 1001, QStringLiteral("Exec CVOperationApproval :XML"),
+         QStringLiteral(R"(<Root SaveKey="again"><Param><Ie UserID="1001"/></Param></Root>)")},
+    };
+    for (const Misuse& m : misuses) {
+        SCOPED_TRACE(m.name);
+        signIn(m.login);
+        const QString before = dump({"VDZ1", "VAF1", "cv_save_keys"});
+        EXPECT_TRUE(call(m.statement, {{"XML", m.xml}})
+                        .contains(QStringLiteral("保存键（again）已用于另一次保存")));
+        EXPECT_EQ(dump({"VDZ1", "VAF1", "cv_save_keys"}), before);
+    }
 }
 
 TEST_F(DemoDatabaseTest, OperationApprovalRecordsApproverItemsAndOperations)
@@ -817,7 +1038,7 @@ TEST_F(DemoDatabaseTest, OperationApprovalRecordsApproverItemsAndOperations)
         R"(<Root><Param><Ie UserID="1001" UserName="张伟"/></Param>)"
         R"(<VEI1><Ie RecordID="1" VAF01="4" VAF14="2024-05-02 16:40:00:000" VAF22="腹腔镜右半结肠切除术" VAF35="1" VAA01="4" VAF06="4" VAF04="2"/></VEI1>)"
         R"(<VEJ1><Ie RecordID="1" VAF01="4" ACE01="01" BCE01="1001" BCE02="1001" BCE03="张伟"/>)"
-        R"(<Ie RecordID="2" VAF01="4" ACE01="021" BCE01="1002" BCE02="1002" BCE03="李娜"/>)"
+        R"(<Ie RecordID="2" VAF01="4" ACE01="021" BCE01="1003" BCE02="1001" BCE03="张伟"/>)"
         R"(<Ie RecordID="3" VAF01="4" ACE01="03" BCE01="0" BCE02="手术等级" BCE03="四级"/></VEJ1>)"
         R"(<VEK1><Ie RecordID="1" VAF01="104" VAF01A="4" VAA01="4" VAF06="4" VAF04="2" BBX01="32" VAF22="椎管内麻醉" BCK01B="31"/>)"
         R"(<Ie RecordID="2" VAF01="0" VAF01A="4" VAA01="4" VAF06="4" VAF04="2" BBX01="30" VAF22="胸腔闭式引流术" BCK01B="32"/></VEK1></Root>)");
@@ -836,7 +1057,8 @@ TEST_F(DemoDatabaseTest, OperationApprovalRecordsApproverItemsAndOperations)
 
     const Rows items = select(script(16942, {number(4)}));
     EXPECT_EQ(items.column("ACE01"), (QVariantList{"01", "021", "03"}));
-    EXPECT_EQ(items.column("BCE03"), (QVariantList{"张伟", "李娜", "四级"}));
+    EXPECT_EQ(items.column("BCE03"), (QVariantList{"张伟", "王强", "四级"})) << "staff from BCE1";
+    EXPECT_EQ(items.column("BCE02"), (QVariantList{"1001", "1003", "手术等级"}));
 
     const Rows operations = select(script(16943, {number(4)}));
     ASSERT_EQ(operations.rows.size(), 2u);
@@ -899,7 +1121,19 @@ TEST_F(DemoDatabaseTest, RefusedOperationApprovalsChangeNothing)
          QStringLiteral(R"(<Root><Param><Ie UserID="1001"/></Param><VEI1><Ie VAF01="1" )"
                         R"(VAF14="2024-05-02 10:00:00:000" VAF22="手术" VAA01="1" VAF06="99"/>)"
                         R"(</VEI1></Root>)"),
-         "手术申请（VAF01=1）在加载后已被李娜修改，请刷新后重试"},
+         "手术申请（VAF01=1）在加载后已被修改，请刷新后重试"},
+        {"header of an older version",
+         QStringLiteral(
+             R"(<Root><Param><Ie UserID="1001"/></Param><VEI1><Ie VAF01="1" RowVersion="0" )"
+             R"(VAF14="2024-05-02 10:00:00:000" VAF22="手术"/></VEI1></Root>)"),
+         "手术申请（VAF01=1）在加载后已被修改，请刷新后重试"},
+        {"operation of an older version",
+         doc(director, 4, {}, R"(<Ie VAF01="104" RowVersion="0" VAF01A="4" BBX01="32"/>)"),
+         "附加手术第1行（VAF01=104）在加载后已被修改，请刷新后重试"},
+        {"approval time not a number",
+         doc(director, 1, {}, {})
+             .replace(QStringLiteral("<VEI1><Ie "), QStringLiteral("<VEI1><Ie VAF35=\"1e9\" ")),
+         "手术申请单（/Root/VEI1/Ie）的VAF35不是有效的数值"},
         {"no approver", doc({}, 1, surgeon, {}), "缺少审批人"},
         {"approver other than the login", doc(R"(<Param><Ie UserID="1021"/></Param>)", 1, {}, {}),
          "审批人（UserID=1021）不是当前登录用户"},
@@ -959,12 +1193,18 @@ TEST_F(DemoDatabaseTest, AuditSetsStatusReasonAuditorAndTime)
     }
     EXPECT_EQ(select(query, {{"id", id(2)}}).at(0, "VFK12").toInt(), 0);
 
-    // The same pharmacist may change their mind; a rejection keeps its reason.
-    const QString reject = QStringLiteral(R"(<Ie FCheck="1" VFK01="%1" VFK13="用法、用量不适宜"/>)"
-                                          R"(<Ie FCheck="1" VFK01="%2" VFK13="重复给药"/>)")
-                               .arg(id(0), id(3));
+    // An audited prescription stays audited, also for its own pharmacist; a
+    // rejection keeps its reason without the blanks around it.
+    const QString before = dump({"VFK1"});
+    EXPECT_TRUE(
+        audit(QStringLiteral(R"(<Ie FCheck="1" VFK01="%1" VFK13="用法不适宜"/>)").arg(id(0)), 2,
+              1011, QString())
+            .contains(QStringLiteral("第1行处方已由郑丽审核通过，只能审核待审核的处方")));
+    EXPECT_EQ(dump({"VFK1"}), before);
+    const QString reject =
+        QStringLiteral(R"(<Ie FCheck="1" VFK01="%1" VFK13="　用法、用量不适宜&#9;"/>)").arg(id(3));
     ASSERT_TRUE(audit(reject, 2, 1011, QString()).isEmpty());
-    const Rows rejected = select(query, {{"id", id(0)}});
+    const Rows rejected = select(query, {{"id", id(3)}});
     EXPECT_EQ(rejected.at(0, "VFK12").toInt(), 2);
     EXPECT_EQ(rejected.at(0, "VFK13").toString(), QStringLiteral("用法、用量不适宜"));
     EXPECT_EQ(rejected.at(0, "BCE03B").toString(), QStringLiteral("郑丽"));
@@ -979,8 +1219,16 @@ TEST_F(DemoDatabaseTest, RefusedAuditsChangeNothing)
             .toString();
     const QString forced =
         scalar(QStringLiteral("SELECT min(VFK01) FROM VFK1 WHERE VFK12 = 3")).toString();
+    const QString secondPending = scalar(QStringLiteral("SELECT min(VFK01) FROM VFK1 "
+                                                        "WHERE VFK12 = 0 AND VFK01 > :id"),
+                                         {{"id", pending}})
+                                      .toString();
     const QString ok =
         QStringLiteral(R"(<Ie FCheck="1" VFK01="%1" VFK13="重复给药"/>)").arg(pending);
+    const auto rejectedWith = [&](const QString& reason) {
+        return ok + QStringLiteral(R"(<Ie FCheck="1" VFK01="%1" VFK13="%2"/>)")
+                        .arg(secondPending, reason);
+    };
     struct Case {
         const char* name;
         QString rows;
@@ -989,15 +1237,24 @@ TEST_F(DemoDatabaseTest, RefusedAuditsChangeNothing)
         QString message;
     };
     const std::vector<Case> cases = {
-        {"rejection without reason",
-         ok + QStringLiteral(R"(<Ie FCheck="1" VFK01="%1" VFK13=" "/>)").arg(pending), 2, 1012,
-         "第2行"},
+        {"rejection without reason", rejectedWith(QStringLiteral(" ")), 2, 1012,
+         "第2行审核不通过必须填写不通过原因"},
+        {"a tab and a line break as reason", rejectedWith(QStringLiteral("&#9;&#10;")), 2, 1012,
+         "第2行审核不通过必须填写不通过原因"},
+        {"ideographic and no-break spaces as reason", rejectedWith(QStringLiteral("\u3000\u00a0")),
+         2, 1012, "第2行审核不通过必须填写不通过原因"},
+        {"the same prescription twice", ok + ok, 1, 1012, "处方出现了多次"},
+        {"an older version",
+         QStringLiteral(R"(<Ie FCheck="1" VFK01="%1" RowVersion="0"/>)").arg(pending), 1, 1012,
+         "在加载后已被修改，请刷新后重试"},
+        {"a reason with NUL", rejectedWith(QStringLiteral("前&#0;后")), 2, 1012,
+         "属性VFK13含有NUL字符"},
         {"rejection without reason names the rule",
          QStringLiteral(R"(<Ie FCheck="1" VFK01="%1"/>)").arg(pending), 2, 1012,
          "审核不通过必须填写不通过原因"},
         {"audited by someone else",
          ok + QStringLiteral(R"(<Ie FCheck="1" VFK01="%1"/>)").arg(approvedBy1011), 1, 1012,
-         "已由郑丽审核"},
+         "第2行处方已由郑丽审核通过，只能审核待审核的处方"},
         {"forced through", QStringLiteral(R"(<Ie FCheck="1" VFK01="%1"/>)").arg(forced), 1, 1012,
          "已强行通过"},
         {"unknown record", ok + R"(<Ie FCheck="1" VFK01="99999" CBM01="99999"/>)", 1, 1012,

@@ -183,6 +183,41 @@ TEST_F(PrintProgramTest, ReportsFailuresThroughItsErrorText)
     }
 }
 
+// A template's statement cannot freeze or exhaust the host: an endless one is
+// stopped after its time, one that returns too many rows is refused, and the
+// user reads why. The design dialog's test run renders the same way.
+TEST_F(PrintProgramTest, ATemplateStatementHasATimeAndARowLimit)
+{
+    struct Case {
+        int id;
+        const char* statement;
+        const char* error;
+    };
+    const Case cases[] = {
+        {91,
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n",
+         "报表模板的查询运行超过 5 秒，已停止。"},
+        {92,
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+         "SELECT i FROM n",
+         "报表模板的查询返回超过 10000 行"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        sql(QStringLiteral("INSERT INTO cv_report_formats VALUES (%1, 'T.2', '测试', 0, "
+                           "'<p>{{#sql %2}}{{i}}{{/sql}}</p>')")
+                .arg(c.id)
+                .arg(QString::fromUtf8(c.statement)));
+        select(QStringLiteral("T.2"), QStringLiteral("VAF01=1\r\n"));
+        CvWordBool ok = CV_TRUE;
+        EXPECT_NE(print->LoadReport(c.id, 0, &ok), CV_OK);
+        EXPECT_EQ(ok, 0);
+        EXPECT_TRUE(errorText().contains(QString::fromUtf8(c.error))) << errorText().toStdString();
+    }
+    // The connection is free again for the next statement.
+    EXPECT_EQ(one(QStringLiteral("SELECT 1")).toInt(), 1);
+}
+
 TEST_F(PrintProgramTest, PrintsThePreviewOfAnOperationApplicationToPdf)
 {
     const QString pdf = dir.filePath(QStringLiteral("application.pdf"));

@@ -545,6 +545,11 @@ TEST_F(XmlDocumentTest, RefusesVariantsItCannotWrite)
         EXPECT_FALSE(lastError(node.get()).empty());
         EXPECT_EQ(attribute(node.get(), u"v"), "kept");
     }
+    // A text with NUL is refused, not cut at the NUL.
+    CvVariant withNul = variant(CV_VT_BSTR, &CvVariant::bstr, CvAllocStringLen(u"前\0后", 3));
+    EXPECT_EQ(node->SetAttributeValue(u"v", &withNul), CV_E_INVALIDARG);
+    EXPECT_EQ(attribute(node.get(), u"v"), "kept");
+    CvVariantClear(&withNul);
 }
 
 class TempFile {

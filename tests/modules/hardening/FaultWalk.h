@@ -23,15 +23,17 @@
 
 namespace cv::test {
 
-// The tables of the database as sorted lines, with dates, times and save keys
-// masked: two walks that saved the same rows at different moments, each with
-// its own key, read the same.
+// The tables of the database as sorted lines, with dates, times, save keys
+// and the hashes of the documents that carried them masked: two walks that
+// saved the same rows at different moments, each with its own key, read the
+// same.
 inline QString databaseState(host::HostDatabase& database)
 {
     static const QRegularExpression time(
         QStringLiteral("\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?"));
     static const QRegularExpression saveKey(QStringLiteral(
         "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
+    static const QRegularExpression documentHash(QStringLiteral("\\b[0-9a-f]{64}\\b"));
     QStringList lines;
     const host::QueryResult tables = database.run(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
@@ -44,6 +46,7 @@ inline QString databaseState(host::HostDatabase& database)
                 cells << (value.isNull() ? QStringLiteral("NULL") : value.toString());
             lines << cells.join(u'|')
                          .replace(saveKey, QStringLiteral("<key>"))
+                         .replace(documentHash, QStringLiteral("<hash>"))
                          .replace(time, QStringLiteral("<time>"));
         }
     }

@@ -123,7 +123,7 @@ protected:
         p.phases = {
             {QStringLiteral("open"),
              [this] {
-                 walker.openCommand(1, QStringLiteral("vaa01=12\r\nvaa07=34\r\nacf01=2"));
+                 walker.openCommand(1, QStringLiteral("vaa01=12\r\nvaa07=12\r\nacf01=2"));
                  form = findForm<Form>();
                  return form != nullptr;
              }},

@@ -169,7 +169,7 @@ TEST_F(SoakTest, OpeningAndClosingEachCommandHoldsTheHeapAndLeavesNothing)
         {"command 1", 1001,
          [this] {
              return cycle<modules::Tfrm_DoctorMedicationApply>(
-                 1, "Btn_Close", QStringLiteral("vaa01=12\r\nvaa07=34\r\nacf01=2"));
+                 1, "Btn_Close", QStringLiteral("vaa01=12\r\nvaa07=12\r\nacf01=2"));
          }},
         {"command 2", 1001,
          [this] { return cycle<modules::TFrmOperationApproval>(2, "Btn_Close", QString()); }},

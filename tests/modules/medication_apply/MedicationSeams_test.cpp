@@ -28,7 +28,7 @@ namespace {
 using desk::OnModal;
 using modules::Tfrm_DoctorMedicationApply;
 
-const QString kApplicationLaunch = QStringLiteral("vaa01=12\r\nvaa07=34\r\nacf01=2");
+const QString kApplicationLaunch = QStringLiteral("vaa01=12\r\nvaa07=12\r\nacf01=2");
 const QString kDiscardQuestion = QStringLiteral("数据已修改，是否放弃修改？");
 
 void cancel(host::SearchDialog& dialog)
@@ -164,12 +164,12 @@ TEST_F(MedicationSeamsTest, TheDrugSearchCancelledAndPickedThenASaveWithAnEditor
     QApplication::processEvents();
     ASSERT_NE(edit(QStringLiteral("申请用药天数")), nullptr);
     desk::type(QStringLiteral("5"));
-    const int before = count(QStringLiteral("VAA07 = 34"));
+    const int before = count(QStringLiteral("VAA07 = 12"));
     press("dxBarButton3");
     ASSERT_TRUE(desk::waitFor([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages, QStringList{QStringLiteral("保存成功！")});
-    EXPECT_EQ(count(QStringLiteral("VAA07 = 34")), before + 1);
-    EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND VDZ09 = 5 AND BBY01 = 9")), 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 12")), before + 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 12 AND VDZ09 = 5 AND BBY01 = 9")), 1);
 }
 
 // Closing, switching the list, showing again and the host's "may the module

@@ -29,7 +29,7 @@ namespace {
 using modules::Tfrm_DoctorMedicationApply;
 using widgets::GridNavigator;
 
-const QString kApplicationLaunch = QStringLiteral("vaa01=12\r\nvaa07=34\r\nacf01=2");
+const QString kApplicationLaunch = QStringLiteral("vaa01=12\r\nvaa07=12\r\nacf01=2");
 
 struct Shown {
     QString text;
@@ -234,7 +234,7 @@ TEST_F(MedicationApplyTest, LaunchTextOpensApplicationModeAndNewRowsTakeThePatie
     navigate(GridNavigator::Button::Append);
     EXPECT_EQ(grid()->model()->rowCount(), own + 1);
     EXPECT_EQ(value(QStringLiteral("VAA01")), QVariant(12));
-    EXPECT_EQ(value(QStringLiteral("VAA07")), QVariant(34));
+    EXPECT_EQ(value(QStringLiteral("VAA07")), QVariant(12));
     EXPECT_EQ(value(QStringLiteral("ACF01")), QVariant(2));
     EXPECT_EQ(value(QStringLiteral("VDZ17")), QVariant(0));
     EXPECT_EQ(value(QStringLiteral("BCE01")), QVariant(1001));
@@ -398,7 +398,7 @@ TEST_F(MedicationApplyTest, SaveSendsOneRowElementPerRowAndASecondSaveCreatesNot
     // The list came back with the new application's id; the cursor is on it.
     EXPECT_EQ(table().recNo(), table().recordCount());
     EXPECT_EQ(value(QStringLiteral("VDZ01")),
-              QVariant(applicationId(QStringLiteral("VAA07 = 34 AND BBY01 = 9"))));
+              QVariant(applicationId(QStringLiteral("VAA07 = 12 AND BBY01 = 9"))));
 
     // The second save button, with nothing changed since: nothing is sent,
     // and no success is shown for it.
@@ -407,7 +407,7 @@ TEST_F(MedicationApplyTest, SaveSendsOneRowElementPerRowAndASecondSaveCreatesNot
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(statementsWith(QStringLiteral("CVDoctorMedicationApply")), statements);
     EXPECT_EQ(count(), before + 1);
-    EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND BBY01 = 9 AND VDZ09 = 5")), 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 12 AND BBY01 = 9 AND VDZ09 = 5")), 1);
 }
 
 // The server committed, the answer was lost with the connection: the doctor
@@ -427,7 +427,7 @@ TEST_F(MedicationApplyTest, SavingAgainAfterTheConnectionDroppedCreatesNothingTw
     press("dxBarButton3");
     EXPECT_EQ(messages.value(1), QStringLiteral("保存成功！"));
     EXPECT_EQ(count(), before + 1);
-    EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND BBY01 = 9 AND VDZ09 = 5")), 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 12 AND BBY01 = 9 AND VDZ09 = 5")), 1);
     // Both sends carried one key; the next save is a new one.
     QStringList keys;
     for (const host::LogEntry& e : runtime->host().log().entries()) {

@@ -205,7 +205,7 @@ TEST_F(TfrmDoctorRxAuditTest, ARefusedAuditChangesNothingAndKeepsTheTicks)
         {"rejection without reason", "btn3", "", "审核不通过必须填写不通过原因"},
         {"audited meanwhile by another pharmacist", "btn1",
          "UPDATE VFK1 SET VFK12 = 1, BCE01B = 1012, BCE03B = '孙涛' WHERE VFK01 = %1",
-         "不能重复审核"},
+         "处方已由孙涛审核通过，只能审核待审核的处方"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);

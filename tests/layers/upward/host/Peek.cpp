@@ -1,0 +1,2 @@
+// A host file that names the module's tree from the project root: refused.
+#include "src/ui/TCvForm.h"
