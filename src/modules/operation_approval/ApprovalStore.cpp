@@ -14,6 +14,8 @@
 
 #include <corvelian/Interfaces.h>
 
+#include <algorithm>
+
 namespace cv::modules::approval {
 
 namespace {
@@ -107,7 +109,18 @@ void RenumberAssistants(MemTable& items)
 {
     if (!items.active() || items.fieldIndex(kCategory) < 0)
         return;
-    int n = 1;
+    // Assistants numbered already keep their numbers; the others follow them.
+    int highest = 0;
+    for (items.first(); !items.eof(); items.next()) {
+        const QString code = items.asString(kCategory);
+        bool numbered = false;
+        const int number = code.startsWith(kAssistants) && code.size() > kAssistants.size()
+                               ? code.mid(kAssistants.size()).toInt(&numbered)
+                               : 0;
+        if (numbered)
+            highest = std::max(highest, number);
+    }
+    int n = highest + 1;
     for (items.first(); !items.eof(); items.next()) {
         if (items.asString(kCategory) != kAssistants)
             continue;

@@ -69,8 +69,9 @@ void LoadHeader(MemTable& header, int mode, int applicationId);
 // user for the script's parameters); left closed when the package declines.
 void LoadCategories(MemTable& categories);
 
-// Walking from the first row, each item of category "02" becomes "021",
-// "022", ... in turn; other categories stay. The cursor ends on the first row.
+// Walking from the first row, each item of category "02" becomes "02" and
+// the next number after the highest one present ("021" present: "022",
+// "023", ...); other categories stay. The cursor ends on the first row.
 void RenumberAssistants(MemTable& items);
 
 // ---------------------------------------------------------------- saving

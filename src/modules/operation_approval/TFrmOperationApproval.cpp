@@ -14,11 +14,13 @@
 
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -186,9 +188,16 @@ void TFrmOperationApproval::buildMainGrid()
     grid.column(0)->setImageCombo({{1, QStringLiteral("门诊")}, {2, QStringLiteral("住院")}});
     grid.column(4)->setImageCombo({{1, QStringLiteral("男")}, {2, QStringLiteral("女")}});
     grid.column(10)->setCheckBox(1, 0);
+    for (int i = 0; i < grid.columnCount(); ++i)
+        grid.column(i)->setHeaderAlignment(
+            Qt::Alignment(QFlag(Qt::AlignCenter | Qt::TextWordWrap)));
     makeReadOnly(grid);
     grid.setTable(kbmOperationApproval);
     FitColumnsOnLoad(grid);
+    // The list sorts by a click on any header (the detail grids do not);
+    // nothing is sorted until the user asks.
+    grid.horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid.setSortingEnabled(true);
 }
 
 QWidget* TFrmOperationApproval::buildDetails()
@@ -238,8 +247,19 @@ void TFrmOperationApproval::connectHandlers()
     using ui::ConnectHandler;
     ConnectHandler(cxButton1, &QPushButton::clicked, this, [this](bool) { cxButton1Click(); });
     ConnectHandler(cxButton2, &QPushButton::clicked, this, [this](bool) { cxButton2Click(); });
-    ConnectHandler(cxPageControl1->tabBar(), &QTabBar::tabBarClicked, this,
+    // The mode follows the current tab however it changes (mouse, keyboard,
+    // a screen reader); a click on the current tab or beside the tabs queries
+    // again.
+    ConnectHandler(cxPageControl1, &QTabWidget::currentChanged, this,
                    [this](int tab) { cxPageControl1Click(tab); });
+    ConnectHandler(cxPageControl1->tabBar(), &QTabBar::tabBarClicked, this, [this](int tab) {
+        if (tab < 0 || tab == cxPageControl1->currentIndex())
+            cxPageControl1Click(tab);
+    });
+    // The details are those of the focused application, however it became focused.
+    kbmOperationApproval.events().afterScroll = [this](MemTable&) {
+        ui::RunHandler(this, [this] { followFocusedApplication(); });
+    };
     ConnectHandler(cxGrid1DBTableView1, &widgets::DataGrid::cellClicked, this,
                    [this](int, int, Qt::MouseButton) { cxGrid1DBTableView1CellClick(); });
     const std::pair<const char*, void (TFrmOperationApproval::*)()> actions[] = {
@@ -274,7 +294,10 @@ void TFrmOperationApproval::FormShow()
     for (QDateEdit* to : {cxDateEdit2, cxDateEdit4})
         to->setDate(today);
     ApprovalMode() = ModePending;
-    cxPageControl1->setCurrentIndex(0);
+    {
+        const QSignalBlocker quiet(cxPageControl1); // the pending list is queried next
+        cxPageControl1->setCurrentIndex(0);
+    }
     cxButton1Click();
     LoadCategories();
     m_printFormatId = services::PrintPackage().FillFormatList(RecipeList, ApplicationReportCode);
@@ -307,9 +330,27 @@ void TFrmOperationApproval::cxPageControl1Click(int tab)
 
 void TFrmOperationApproval::cxGrid1DBTableView1CellClick()
 {
-    const int application = kbmOperationApproval.asInteger(QStringLiteral("VAF01"));
-    LoadApplicationItems(application);
-    LoadOperations(application);
+    m_detailsOf.reset(); // a click shows the application's details as they are now
+    followFocusedApplication();
+}
+
+// The bottom grids show the items and operations of the focused application
+// (in the list's mode); with no application focused they are empty.
+void TFrmOperationApproval::followFocusedApplication()
+{
+    const bool onRow = hasFocusedApplication();
+    const DetailsOf wanted{onRow ? kbmOperationApproval.asInteger(QStringLiteral("VAF01")) : 0,
+                           ApprovalMode()};
+    if (m_detailsOf == wanted)
+        return;
+    m_detailsOf = wanted;
+    if (!onRow) {
+        kbmAdditionalOperation.close();
+        kbmOperationApply.close();
+        return;
+    }
+    LoadApplicationItems(wanted.application);
+    LoadOperations(wanted.application);
 }
 
 void TFrmOperationApproval::dxBarButton7Click()
@@ -346,11 +387,17 @@ void TFrmOperationApproval::Btn_CloseClick()
 
 void TFrmOperationApproval::LoadApplications()
 {
+    m_detailsOf.reset(); // the details follow the reloaded list's focused row
     const int mode = ApprovalMode();
     const bool approved = mode == ModeApproved;
     const QDate from = (approved ? cxDateEdit3 : cxDateEdit1)->date();
     const QDate to = (approved ? cxDateEdit4 : cxDateEdit2)->date();
     approval::LoadApplications(kbmOperationApproval, mode, ui::CVUserInfo::DeptId(), from, to);
+    // A reloaded list keeps the order the user chose.
+    const QHeaderView* header = cxGrid1DBTableView1->horizontalHeader();
+    if (header->sortIndicatorSection() >= 0)
+        cxGrid1DBTableView1->sortByColumn(header->sortIndicatorSection(),
+                                          header->sortIndicatorOrder());
 }
 
 void TFrmOperationApproval::LoadApplicationItems(int applicationId)

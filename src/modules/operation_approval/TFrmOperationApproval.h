@@ -10,6 +10,8 @@
 
 #include "platform/memtable/MemTable.h"
 
+#include <optional>
+
 class QDateEdit;
 class QPushButton;
 class QTabWidget;
@@ -62,6 +64,7 @@ private:
     void PrintApplication(approval::PrintKind kind);
     // The focused application's row, when there is one with an id.
     bool hasFocusedApplication() const;
+    void followFocusedApplication();
 
     MemTable& kbmOperationApproval = NewTable();
     MemTable& kbmAdditionalOperation = NewTable();
@@ -82,6 +85,13 @@ private:
     widgets::DataGrid* cxGrid1DBTableView1 = nullptr;
     widgets::DataGrid* m_itemsGrid = nullptr;
     widgets::DataGrid* m_operationsGrid = nullptr;
+    // Whose details the bottom grids show.
+    struct DetailsOf {
+        int application = 0;
+        int mode = 0;
+        friend bool operator==(const DetailsOf&, const DetailsOf&) = default;
+    };
+    std::optional<DetailsOf> m_detailsOf;
 };
 
 } // namespace cv::modules

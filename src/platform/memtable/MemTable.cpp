@@ -673,6 +673,28 @@ void MemTable::applyFilter()
     scrolled();
 }
 
+void MemTable::sortOn(int field, bool descending)
+{
+    checkActive();
+    checkBrowseMode();
+    const ValueClass kind = valueClass(checkedField(field).type);
+    const std::uint32_t current = currentSlot();
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
+        const CellView x = m_store.cell(a, field);
+        const CellView y = m_store.cell(b, field);
+        if (x.null || y.null)
+            return descending ? (!x.null && y.null) : (x.null && !y.null);
+        const int order = compareCells(kind, x, y);
+        return descending ? order > 0 : order < 0;
+    };
+    std::stable_sort(m_rows.begin(), m_rows.end(), before);
+    rebuildView();
+    if (current != kNoRow)
+        m_pos = positionOf(current);
+    notify(DataChange::Kind::Reset);
+    scrolled(true);
+}
+
 void MemTable::setFilter(const QString& expression)
 {
     FilterExpression parsed = FilterExpression::parse(expression);

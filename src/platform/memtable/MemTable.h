@@ -200,6 +200,10 @@ public:
     void clearChanges();
 
     // --- filter ---
+    // Orders the rows by one field, nulls first (last when descending); equal
+    // values keep their order. The cursor stays on its row.
+    void sortOn(int field, bool descending);
+
     void setFilter(const QString& expression); // throws on a syntax error
     QString filter() const { return m_filterText; }
     void setFiltered(bool on);

@@ -348,6 +348,13 @@ bool finerThanMoney(const FieldDef& def, const QVariant& value)
 
 } // namespace
 
+void MemTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount() || !m_table.active())
+        return;
+    guarded([&] { m_table.sortOn(fieldOf(column), order == Qt::DescendingOrder); });
+}
+
 bool MemTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!acceptsEdit(index, role))

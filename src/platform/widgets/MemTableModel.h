@@ -67,6 +67,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Orders the table's rows by the column's field (a grid that allows it).
+    void sort(int column, Qt::SortOrder order) override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // The stored value of a cell (null QVariant for null).

@@ -149,9 +149,12 @@ TEST_F(ApprovalSeamsTest, SearchesFromOpenEditorsThenAConfirmWithAnEditorOpenSav
     EXPECT_EQ(instruction->text(), QStringLiteral("禁食8小时"));
     EXPECT_EQ(items->table()->recordCount(), itemCount);
 
-    // 值 of the first item typed and left in its editor; then 确认审核.
-    ASSERT_NE(editCell(items, 0, 2), nullptr);
-    desk::type(QStringLiteral("术者已到"));
+    // 值 of an item that names no member of staff, typed and left in its
+    // editor; then 确认审核.
+    const int grade = rowOf(items, "ACE01", QStringLiteral("03"));
+    ASSERT_GE(grade, 0);
+    ASSERT_NE(editCell(items, grade, 2), nullptr);
+    desk::type(QStringLiteral("三级手术"));
     pressToolButton(dialog.get(), "dxBarButton7");
     ASSERT_TRUE(desk::waitFor([&] { return !dialog->isVisible(); }))
         << messages.join(u'\n').toStdString();
@@ -162,9 +165,9 @@ TEST_F(ApprovalSeamsTest, SearchesFromOpenEditorsThenAConfirmWithAnEditorOpenSav
     EXPECT_EQ(dump(QStringLiteral("SELECT BCE03 FROM VEJ1 WHERE VAF01 = %1 AND ACE01 = '023'")
                        .arg(application)),
               QStringList{QStringLiteral("谢宇")});
-    EXPECT_EQ(dump(QStringLiteral("SELECT BCE03 FROM VEJ1 WHERE VAF01 = %1 ORDER BY VEJ02 LIMIT 1")
+    EXPECT_EQ(dump(QStringLiteral("SELECT BCE03 FROM VEJ1 WHERE VAF01 = %1 AND ACE01 = '03'")
                        .arg(application)),
-              QStringList{QStringLiteral("术者已到")});
+              QStringList{QStringLiteral("三级手术")});
     EXPECT_EQ(dump(QStringLiteral("SELECT VAF23 FROM VAF1 WHERE VAF01 = %1").arg(application)),
               QStringList{QStringLiteral("禁食8小时")});
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM VAF1 WHERE VAF01A = %1 AND VAF22 LIKE "

@@ -67,7 +67,7 @@ TEST(ApprovalScripts, FollowTheModeAndAnyOtherModeHasNone)
         EXPECT_EQ(ScriptOf(ItemsScripts, mode), 0);
 }
 
-TEST(ApprovalItems, AssistantsAreNumberedInTurnAndOthersStay)
+TEST(ApprovalItems, AssistantsAreNumberedInTurnAfterTheHighestPresentAndOthersStay)
 {
     MemTable items;
     fill(items, {QStringLiteral("ACE01")},
@@ -81,8 +81,13 @@ TEST(ApprovalItems, AssistantsAreNumberedInTurnAndOthersStay)
     items.last();
     RenumberAssistants(items);
     EXPECT_EQ(ApprovalFixture::values(items, QStringLiteral("ACE01")),
-              (QStringList{"021", "01", "022", "021", "A2", "02 ", "023"}));
+              (QStringList{"022", "01", "023", "021", "A2", "02 ", "024"}));
     EXPECT_EQ(items.recNo(), 1);
+
+    MemTable plain; // nothing numbered yet: from 1
+    fill(plain, {QStringLiteral("ACE01")}, {{QStringLiteral("02")}, {QStringLiteral("02")}});
+    RenumberAssistants(plain);
+    EXPECT_EQ(ApprovalFixture::values(plain, QStringLiteral("ACE01")), (QStringList{"021", "022"}));
 }
 
 TEST(ApprovalItems, ACategoryGivesItsNameUnlessItNamesStaff)

@@ -9,6 +9,7 @@
 #include "host/services/ReportPreviewDialog.h"
 
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -49,6 +50,23 @@ protected:
         auto* tabs = child<QTabWidget>(form, "cxPageControl1");
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
                           tabs->tabBar()->tabRect(tab).center());
+    }
+    // The bottom grids show the items of the focused application, or nothing.
+    void expectDetailsOfFocusedRow(TFrmOperationApproval* form)
+    {
+        const MemTable& list = *grid(form, "cxGrid1DBTableView1")->table();
+        const MemTable* items = grid(form, "cxGrid2DBTableView1")->table();
+        if (!list.active() || list.recNo() == 0) {
+            EXPECT_FALSE(items->active() && items->recordCount() > 0);
+            return;
+        }
+        const QString focused = list.asString(QStringLiteral("VAF01"));
+        ASSERT_TRUE(items->active());
+        for (const QString& owner : values(*items, QStringLiteral("VAF01")))
+            EXPECT_EQ(owner, focused);
+        EXPECT_EQ(
+            items->recordCount(),
+            scalar(QStringLiteral("SELECT count(*) FROM VEJ1 WHERE VAF01 = ") + focused).toInt());
     }
     void clickApplication(TFrmOperationApproval* form, int application)
     {
@@ -149,7 +167,7 @@ TEST_F(OperationApprovalListTest, ApproveOnAnEmptyListOpensNothing)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
-TEST_F(OperationApprovalListTest, AnApprovedApplicationMovesToTheApprovedListAndDetailsStay)
+TEST_F(OperationApprovalListTest, AnApprovedApplicationMovesToTheApprovedListAndDetailsFollow)
 {
     TFrmOperationApproval* form = openList();
     ASSERT_NE(form, nullptr);
@@ -173,7 +191,8 @@ TEST_F(OperationApprovalListTest, AnApprovedApplicationMovesToTheApprovedListAnd
 
     Grid* list = grid(form, "cxGrid1DBTableView1");
     EXPECT_FALSE(values(list, "VAF01").contains(QString::number(application)));
-    EXPECT_EQ(values(items, "BCE03"), shownItems);
+    // The details are those of the row now focused, never of the approved one.
+    expectDetailsOfFocusedRow(form);
     EXPECT_EQ(dump(QStringLiteral("SELECT a.VAF10, e.BCE01, e.BCE03 FROM VAF1 a JOIN VEI1 e "
                                   "ON e.VAF01 = a.VAF01 WHERE a.VAF01 = %1")
                        .arg(application)),
@@ -185,6 +204,81 @@ TEST_F(OperationApprovalListTest, AnApprovedApplicationMovesToTheApprovedListAnd
 
     clickTab(form, 1);
     EXPECT_TRUE(values(list, "VAF01").contains(QString::number(application)));
+}
+
+// However the tab changes (here the keyboard on the tab bar), the mode and
+// the list are the tab's.
+TEST_F(OperationApprovalListTest, TheModeFollowsTheTabAlsoFromTheKeyboard)
+{
+    TFrmOperationApproval* form = openList();
+    ASSERT_NE(form, nullptr);
+    auto* tabs = child<QTabWidget>(form, "cxPageControl1");
+    tabs->tabBar()->setFocus();
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(approval::ApprovalMode(), approval::ModeApproved);
+    EXPECT_EQ(sorted(values(grid(form, "cxGrid1DBTableView1"), "VAF01")),
+              expectedApplications(true));
+    child<QPushButton>(form, "cxButton2")->click(); // 查询 on the approved tab
+    EXPECT_EQ(sorted(values(grid(form, "cxGrid1DBTableView1"), "VAF01")),
+              expectedApplications(true));
+
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Left);
+    EXPECT_EQ(approval::ApprovalMode(), approval::ModePending);
+    EXPECT_EQ(sorted(values(grid(form, "cxGrid1DBTableView1"), "VAF01")),
+              expectedApplications(false));
+}
+
+// The details follow the focused row: a click, the keyboard, a reload.
+TEST_F(OperationApprovalListTest, TheDetailsFollowTheFocusedRowHoweverItMoves)
+{
+    TFrmOperationApproval* form = openList();
+    ASSERT_NE(form, nullptr);
+    Grid* list = grid(form, "cxGrid1DBTableView1");
+    ASSERT_GE(list->model()->rowCount(), 2);
+    expectDetailsOfFocusedRow(form); // the first row after the load
+
+    clickCell(list, 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->table()->recNo(), 2);
+    expectDetailsOfFocusedRow(form);
+
+    // The focused application leaves the list; the reload shows another's details.
+    exec(QStringLiteral("UPDATE VAF1 SET VAF10 = 2 WHERE VAF01 = ") +
+         list->table()->asString(QStringLiteral("VAF01")));
+    child<QPushButton>(form, "cxButton1")->click();
+    expectDetailsOfFocusedRow(form);
+}
+
+// A click on a header of the list sorts it; a second click reverses it; a
+// reload keeps the order.
+TEST_F(OperationApprovalListTest, TheListSortsByAClickedHeader)
+{
+    TFrmOperationApproval* form = openList();
+    ASSERT_NE(form, nullptr);
+    Grid* list = grid(form, "cxGrid1DBTableView1");
+    ASSERT_GE(list->model()->rowCount(), 2);
+    const int column = list->columnByCaption(QStringLiteral("申请时间"))->index();
+    QHeaderView* header = list->horizontalHeader();
+    const auto clickHeader = [&] {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                   header->height() / 2));
+    };
+    QStringList times = values(list, "VAF14");
+    std::sort(times.begin(), times.end());
+    clickHeader();
+    EXPECT_EQ(values(list, "VAF14"), times);
+    clickHeader();
+    std::reverse(times.begin(), times.end());
+    EXPECT_EQ(values(list, "VAF14"), times);
+    child<QPushButton>(form, "cxButton1")->click();
+    EXPECT_EQ(values(list, "VAF14"), times);
+
+    // The detail grids do not sort.
+    EXPECT_FALSE(grid(form, "cxGrid2DBTableView1")->isSortingEnabled());
+    EXPECT_FALSE(grid(form, "cxGrid3DBTableView1")->isSortingEnabled());
 }
 
 TEST_F(OperationApprovalListTest, PrintingNeedsAKnownFormat)
