@@ -21,13 +21,12 @@ constexpr double kDelphiEpochToUnixDays = 25'569.0; // 1899-12-30 .. 1970-01-01
 
 [[noreturn]] void throwOutOfRange(const QString& text, const FieldDef& field)
 {
-    throw Exception(
-        QStringLiteral("Value %1 is out of range for field '%2'").arg(text, field.name));
+    throw Exception(QStringLiteral("值 %1 超出了字段“%2”的范围").arg(text, field.name));
 }
 
 [[noreturn]] void throwWrongType(const QVariant& value, const FieldDef& field)
 {
-    throw Exception(QStringLiteral("Cannot assign a value of type %1 to field '%2'")
+    throw Exception(QStringLiteral("不能把 %1 类型的值赋给字段“%2”")
                         .arg(QLatin1String(value.metaType().name()), field.name));
 }
 
@@ -328,8 +327,7 @@ QString fromUtf8(const CellView& cell)
 
 [[noreturn]] void throwCannotRead(const FieldDef& field, const char* what)
 {
-    throw Exception(
-        QStringLiteral("Field '%1' cannot be read as %2").arg(field.name, QLatin1String(what)));
+    throw Exception(QStringLiteral("字段“%1”的值不能读作 %2").arg(field.name, QLatin1String(what)));
 }
 
 } // namespace
