@@ -122,7 +122,7 @@ Column::Position Column::storeInArena(std::string_view bytes)
     if (bytes.empty())
         return kEmpty;
     if (bytes.size() > kMaxValue)
-        throw Exception(QStringLiteral("A value of more than 4 GiB cannot be stored"));
+        throw Exception(QStringLiteral("超过 4 GiB 的值不能存储"));
     const std::size_t total = lengthPrefixSize(bytes.size()) + bytes.size();
     Chunk& chunk = chunkFor(total);
     const Position position = Position((m_chunks.size() - 1) << kOffsetBits | chunk.size);

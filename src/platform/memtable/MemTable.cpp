@@ -38,7 +38,7 @@ void MemTable::addField(const FieldDef& def)
     if (active())
         throw Exception(QStringLiteral("数据表已打开，不能修改其字段"));
     if (def.name.trimmed().isEmpty())
-        throw Exception(QStringLiteral("A field needs a name"));
+        throw Exception(QStringLiteral("字段必须有名称"));
     if (valueClass(def.type) == ValueClass::None)
         throw Exception(QStringLiteral("字段“%1”的数据类型无法存储").arg(def.name));
     if (fieldIndex(def.name) >= 0)

@@ -269,7 +269,7 @@ TEST_F(MemTableTest, UnconvertibleAssignmentsThrowAndKeepTheOldValue)
     for (const auto& [field, value] : cases) {
         SCOPED_TRACE(field);
         EXPECT_THAT(messageOf([&] { table.setValue(QString::fromLatin1(field), value); }),
-                    HasSubstr(std::string("field '") + field + "'"));
+                    HasSubstr(std::string("字段“") + field + "”"));
     }
     EXPECT_EQ(currentId(), 1);
 }
@@ -297,7 +297,7 @@ TEST_F(MemTableTest, ValuesConvertLikeDelphiFields)
     table.post();
     EXPECT_TRUE(table.isNull(QStringLiteral("ID")));
     EXPECT_THAT(messageOf([&] { table.asInteger(QStringLiteral("NAME")); }),
-                HasSubstr("not a valid integer"));
+                HasSubstr("不是字段“NAME”的有效整数值"));
 }
 
 TEST_F(MemTableTest, ChineseTextRoundTrips)
@@ -439,7 +439,7 @@ TEST_F(MemTableTest, LocateMatchesByOptions)
         EXPECT_EQ(currentId(), c.foundId != 0 ? c.foundId : 3);
     }
     EXPECT_THAT(messageOf([&] { table.locate(QStringLiteral("ID;NAME"), 1); }),
-                HasSubstr("one value per field"));
+                HasSubstr("每个字段需要一个值"));
 }
 
 // ------------------------------------------------------------ events
