@@ -20,6 +20,7 @@ FrozenView::FrozenView(DataGrid& grid) : QTableView(&grid), m_grid(grid)
     setSelectionBehavior(grid.selectionBehavior());
     setSelectionMode(grid.selectionMode());
     setEditTriggers(grid.editTriggers());
+    setTabKeyNavigation(false); // Tab from a header glyph on this view leaves the grid
     setFocusPolicy(Qt::ClickFocus);
     setFocusProxy(&grid);
     verticalHeader()->hide();
