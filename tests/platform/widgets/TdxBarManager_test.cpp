@@ -137,7 +137,7 @@ TEST_F(TdxBarManagerTest, DropDownButtonsOpenFromTheKeyboardAndForScreenReaders)
     ASSERT_NE(actions, nullptr);
     ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
     actions->doAction(QAccessibleActionInterface::pressAction()); // queued: returns at once
-    closeWhenShown(); // runs inside the menu's loop
+    closeWhenShown();                                             // runs inside the menu's loop
     QTRY_COMPARE(shown, 4);
 }
 
