@@ -308,6 +308,8 @@ void MainWindow::showMessageFromModule(const MessageRequest& request, int& answe
 {
     const auto icon = (request.flags & 16) ? QMessageBox::Critical : QMessageBox::Information;
     QMessageBox box(icon, request.caption, request.text, QMessageBox::Ok, this);
+    box.setAccessibleName(request.text);
+    box.setAccessibleDescription(request.caption);
     box.exec();
     answer = 1;
 }

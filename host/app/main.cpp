@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -131,6 +132,8 @@ int main(int argc, char** argv)
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvelian-host"));
     useChineseFont();
+    // Calendars and standard dialogs name months, days and buttons in Chinese.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     try {
         HostOptions options = parseHostOptions(QApplication::arguments().mid(1));
         if (options.modulePath.isEmpty())

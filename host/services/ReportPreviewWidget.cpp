@@ -8,6 +8,7 @@ ReportPreviewWidget::ReportPreviewWidget(const QString& fontName)
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("报表预览"));
+    setAccessibleName(windowTitle()); // also once it lies in a window's panel
     setOpenLinks(false);
     document()->setDefaultFont(QFont(fontName, 10));
     resize(400, 500);

@@ -56,9 +56,14 @@ void SearchDialog::buildLayout()
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("searchEdit"));
     m_edit->setPlaceholderText(QStringLiteral("输入编码、名称或拼音首字母"));
+    m_edit->setAccessibleName(QStringLiteral("检索内容"));
+    m_edit->setAccessibleDescription(m_edit->placeholderText());
     m_edit->installEventFilter(this);
+    auto* label = new QLabel(QStringLiteral("检索内容(&S)"), this);
+    label->setBuddy(m_edit);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("resultGrid"));
+    m_grid->setAccessibleName(QStringLiteral("检索结果"));
     m_grid->setModel(&m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -82,7 +87,10 @@ void SearchDialog::buildLayout()
     for (QAbstractButton* b : buttons->buttons())
         static_cast<QPushButton*>(b)->setAutoDefault(false);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_edit);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(label);
+    searchRow->addWidget(m_edit, 1);
+    layout->addLayout(searchRow);
     layout->addWidget(m_grid, 1);
     layout->addLayout(statusRow);
     layout->addWidget(buttons);

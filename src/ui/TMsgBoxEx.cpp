@@ -172,6 +172,9 @@ void TMsgBoxEx::SetMessageText(const QString& text)
     if (text == m_messageText)
         return;
     m_messageText = text;
+    // The text is painted, not a label: a screen reader announces it as the
+    // box's name and reads it again as its description.
+    setAccessibleName(text);
     setAccessibleDescription(text);
     Arrange();
     update();

@@ -16,6 +16,7 @@ namespace cv::ui {
 namespace {
 
 StageSingleton<ToolkitTranslator> g_localizer;
+QLocale g_hostLocale; // the default before the localizer set its own
 
 constexpr int kAllLocales = -1;
 constexpr int kChinesePrc = 2052;
@@ -123,9 +124,13 @@ void LocalizerStage(std::uint8_t stage)
         // installing sends already finds the Chinese texts.
         localizer->SelectLocale(kChinesePrc);
         QCoreApplication::installTranslator(localizer.get());
+        // The toolkit's calendars and formats speak the translations' language.
+        g_hostLocale = QLocale();
+        QLocale::setDefault(localizer->Locale());
         g_localizer = std::move(localizer);
     } else if (stage == shell::StageStop && g_localizer) {
         QCoreApplication::removeTranslator(g_localizer.get());
+        QLocale::setDefault(g_hostLocale);
         g_localizer.reset();
     }
 }

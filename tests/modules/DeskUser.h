@@ -5,6 +5,8 @@
 // platform; only the latter shows what a modal window does to cell editors.
 #pragma once
 
+#include "platform/widgets/DataGrid.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,6 +87,8 @@ inline void clickCell(QAbstractItemView* view, const QModelIndex& index)
 {
     ASSERT_TRUE(index.isValid());
     view->scrollTo(index);
+    if (auto* grid = qobject_cast<widgets::DataGrid*>(view)) // a frozen cell is on its own view
+        view = grid->cellView(index.column());
     click(view->viewport(), view->visualRect(index).center());
 }
 

@@ -1,8 +1,14 @@
 // The fixture itself: the three commands open on the demo database and a
 // user without a command's grant is refused.
+#include "AccessibleWalk.h"
 #include "ModuleFixture.h"
 
 #include "ui/TCForm.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace cv::test {
 namespace {
@@ -16,6 +22,31 @@ TEST_F(ModuleFixtureTest, EachCommandOpensItsFormInsideTheHost)
         EXPECT_EQ(execute(command).result, 1) << lastError().toStdString();
     }
     EXPECT_EQ(execute(-3).text.count(QStringLiteral("<Item ")), 3);
+}
+
+// The accessibility walk the window tests use: a field without a name or
+// label is a fault; a labelled field, a button with a caption and a hidden
+// field are not.
+TEST(AccessibleWalkTest, FindsAFieldNobodyNamedAndNothingElse)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("患者"), &window);
+    auto* named = new QLineEdit(&window);
+    label->setBuddy(named);
+    auto* unnamed = new QLineEdit(&window);
+    unnamed->setObjectName(QStringLiteral("unnamed"));
+    unnamed->setPlaceholderText(QStringLiteral("输入"));
+    auto* hidden = new QLineEdit(&window);
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(named),
+                       static_cast<QWidget*>(unnamed), static_cast<QWidget*>(hidden),
+                       static_cast<QWidget*>(new QPushButton(QStringLiteral("保存"), &window))})
+        layout->addWidget(w);
+    hidden->hide();
+    window.show();
+    const QStringList faults = accessibilityFaults(&window);
+    ASSERT_EQ(faults.size(), 1) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults[0].contains(QStringLiteral("unnamed")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "ui/appearance/Appearance.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -136,6 +137,17 @@ TEST_F(TMsgBoxExTest, CaptionLosesLineBreaks)
 {
     show(QStringLiteral("内容"), 0, pressButton(0), QStringLiteral("第一行\r\n第二行\r"));
     EXPECT_EQ(seen.caption, QStringLiteral("第一行第二行"));
+}
+
+// The text is painted: a screen reader gets it as the box's name.
+TEST_F(TMsgBoxExTest, AScreenReaderReadsTheMessageAsTheBoxName)
+{
+    QString name;
+    show(QStringLiteral("数据已修改，是否放弃修改？"), 0, [&](TMsgBoxEx& box) {
+        name = QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Name);
+        box.Buttons().at(0)->click();
+    });
+    EXPECT_EQ(name, QStringLiteral("数据已修改，是否放弃修改？"));
 }
 
 TEST_F(TMsgBoxExTest, EmptyMessageKeepsMinimumWidthAndBareSeparators)

@@ -2,6 +2,7 @@
 
 #include "platform/abi/Exception.h"
 
+#include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -39,9 +40,14 @@ TEST(ToolkitTranslatorText, SectionsEscapesAndCommonEntries)
 
 TEST_F(UiFixture, StandardCaptionsAreChineseWhileStarted)
 {
+    const QLocale hostLocale;
     startHost();
     ASSERT_NE(ui::Localizer(), nullptr);
     EXPECT_EQ(ui::Localizer()->LocaleId(), 2052);
+    // Calendars name months and days in Chinese.
+    QCalendarWidget calendar;
+    EXPECT_EQ(calendar.locale().language(), QLocale::Chinese);
+    EXPECT_EQ(calendar.locale().standaloneMonthName(12), QStringLiteral("十二月"));
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
@@ -56,6 +62,7 @@ TEST_F(UiFixture, StandardCaptionsAreChineseWhileStarted)
     app().ShutDown();
     EXPECT_EQ(ui::Localizer(), nullptr);
     EXPECT_EQ(tr("QPlatformTheme", "OK"), QStringLiteral("OK"));
+    EXPECT_EQ(QLocale(), hostLocale);
 }
 
 TEST_F(UiFixture, MissingTranslationTextFailsTheStart)

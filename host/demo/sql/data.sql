@@ -269,8 +269,9 @@ FROM demo_item i JOIN ACE1 c ON c.ACE01 = i.ACE01 LEFT JOIN BCE1 e ON e.BCE01 = 
 ORDER BY i.VAF01, i.VEJ02;
 UPDATE VAF1 SET BCE03A = (SELECT BCE03 FROM BCE1 WHERE BCE1.BCE01 = VAF1.BCE01A);
 
--- Medication applications for restricted drugs by the doctors in charge;
--- every third one approved by the ward's director.
+-- Medication applications for restricted drugs by the doctors in charge, in
+-- packing units as the drug search writes them (the days applied for at the
+-- usual dose); every third one approved by the ward's director.
 INSERT INTO VDZ1 (ACF01, VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ16, VDZ17, VDZ18, VDZ19, VDZ20, BCE01, BCE03)
 SELECT v.ACF01, v.VAA01, v.VAA07, y.BBY01,
        min(datetime('now', 'localtime'),
@@ -280,12 +281,18 @@ SELECT v.ACF01, v.VAA01, v.VAA07, y.BBY01,
                         WHEN 1 THEN '术后重症感染，请审批'
                         WHEN 2 THEN '低蛋白血症，白蛋白25g/L'
                         ELSE NULL END,
-       0, y.BBY10, y.BBY09, y.BBY10, v.BCE01, e.BCE03
+       0, (p.packs * (3 + v.VAA07 % 5) + 2) / 3, y.BBY08, (p.packs * (3 + v.VAA07 % 5) + 2) / 3,
+       v.BCE01, e.BCE03
 FROM VAC1 v
 JOIN BBY1 y ON y.BBY01 = CASE v.VAA07 % 10 WHEN 0 THEN 4 WHEN 1 THEN 5 WHEN 2 THEN 8 WHEN 3 THEN 9
                                            WHEN 4 THEN 10 WHEN 5 THEN 14 WHEN 6 THEN 15 WHEN 7 THEN 11
                                            WHEN 8 THEN 12 ELSE 3 END
 JOIN BCE1 e ON e.BCE01 = v.BCE01
+-- Packing units in three days at the usual dose and frequency.
+JOIN (SELECT 3 AS drug, 6 AS packs UNION ALL SELECT 4, 18 UNION ALL SELECT 5, 12
+      UNION ALL SELECT 8, 9 UNION ALL SELECT 9, 6 UNION ALL SELECT 10, 6
+      UNION ALL SELECT 11, 3 UNION ALL SELECT 12, 1 UNION ALL SELECT 14, 3
+      UNION ALL SELECT 15, 12) p ON p.drug = y.BBY01
 WHERE v.ACF01 = 2 AND v.VAA07 % 5 <> 4
 ORDER BY v.VAA07;
 UPDATE VDZ1 SET VDZ17 = 1,
@@ -297,10 +304,10 @@ WHERE VAA07 % 3 = 0;
 -- medical affairs office.
 INSERT INTO VDZ1 (ACF01, VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ12, VDZ13, VDZ14, VDZ15, VDZ16, VDZ17, VDZ18, VDZ19, VDZ20, BCE01, BCE03, BCE01A)
 VALUES
-    (2, 2, 2, 14, datetime('now', 'localtime', 'start of day', '+8 hours', '+20 minutes'), 3, NULL, NULL, NULL, NULL, '术后低蛋白血症', 0, 10, 'g', 10, 1001, '张伟', NULL),
+    (2, 2, 2, 14, datetime('now', 'localtime', 'start of day', '+8 hours', '+20 minutes'), 3, NULL, NULL, NULL, NULL, '术后低蛋白血症', 0, 3, '瓶', 3, 1001, '张伟', NULL),
     (2, 11, 11, 4, datetime('now', 'localtime', 'start of day', '-2 days', '+9 hours'), 5,
      datetime('now', 'localtime', 'start of day', '-2 days', '+11 hours'), datetime('now', 'localtime', 'start of day', '+3 days', '+11 hours'), 5,
-     datetime('now', 'localtime', 'start of day', '-2 days', '+11 hours'), '腹腔感染，多重耐药', 1, 1, 'g', 1, 1001, '张伟', 1021);
+     datetime('now', 'localtime', 'start of day', '-2 days', '+11 hours'), '腹腔感染，多重耐药', 1, 30, '支', 30, 1001, '张伟', 1021);
 UPDATE VDZ1 SET BCE03A = (SELECT BCE03 FROM BCE1 WHERE BCE1.BCE01 = VDZ1.BCE01A) WHERE BCE01A IS NOT NULL;
 
 -- One prescription per visit; the kind follows the visit id.

@@ -222,6 +222,8 @@ void Tfrm_DoctorMedicationApply::buildGrid(QVBoxLayout* layout)
         column->setWidth(text + (entry.editor == Editor::Button ? 48 : 24));
     }
     m_grid->setTable(m_applications);
+    // 选择审批 (when shown), 患者 and 药品 stay in view while the rest scroll.
+    m_grid->setFrozenColumns({0, 3, 5});
     layout->addWidget(m_grid, 1);
 
     m_navigator = new widgets::GridNavigator(*m_grid, this);

@@ -1,11 +1,15 @@
 #include "PreviewSplitter.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QSplitterHandle>
 
 #include <algorithm>
+#include <mutex>
 
 namespace cv::modules::rx_audit {
 
@@ -21,9 +25,12 @@ public:
     HotZoneHandle(Qt::Orientation orientation, PreviewSplitter* parent)
         : QSplitterHandle(orientation, parent), m_splitter(parent)
     {
-        setToolTip(QStringLiteral("处方预览"));
+        setToolTip(QStringLiteral("处方预览 (%1)")
+                       .arg(PreviewSplitter::toggleKey().toString(QKeySequence::NativeText)));
         setAccessibleName(QStringLiteral("处方预览"));
     }
+
+    PreviewSplitter* splitter() const { return m_splitter; }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -64,13 +71,66 @@ private:
     QPoint m_pressedAt;
 };
 
+// What a screen reader finds on the handle: a button named as its tooltip,
+// expanded while the panel is open, that opens or closes it.
+class AccessibleHandle : public QAccessibleWidget {
+public:
+    explicit AccessibleHandle(HotZoneHandle* handle)
+        : QAccessibleWidget(handle, QAccessible::Button), m_handle(handle)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = m_handle->splitter()->isPanelOpen();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() || name == toggleAction())
+            m_handle->splitter()->togglePanel();
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override
+    {
+        return {PreviewSplitter::toggleKey().toString(QKeySequence::NativeText)};
+    }
+
+private:
+    HotZoneHandle* m_handle;
+};
+
+QAccessibleInterface* handleFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QSplitterHandle"))
+        return nullptr;
+    auto* handle = dynamic_cast<HotZoneHandle*>(object);
+    return handle ? new AccessibleHandle(handle) : nullptr;
+}
+
 } // namespace
 
 PreviewSplitter::PreviewSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
 {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(handleFactory); });
     setHandleWidth(kHandleWidth);
     setChildrenCollapsible(false);
     connect(this, &QSplitter::splitterMoved, this, &PreviewSplitter::noteMoved);
+    // Anywhere in the list and the details.
+    auto* key = new QShortcut(toggleKey(), this, this, &PreviewSplitter::togglePanel);
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+}
+
+QKeySequence PreviewSplitter::toggleKey()
+{
+    return QKeySequence(Qt::Key_F8);
 }
 
 QSplitterHandle* PreviewSplitter::createHandle()

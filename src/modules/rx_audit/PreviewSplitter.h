@@ -1,8 +1,11 @@
 // A splitter that closes and reopens the panel on its right: a click on its
-// handle (without dragging) toggles the panel, dragging the panel closed
-// closes it, and opening it, either way, is announced by afterOpen().
+// handle (without dragging), toggleKey() anywhere inside the splitter or a
+// screen reader's action on the handle toggles the panel, dragging the
+// panel closed closes it, and opening it, any way, is announced by
+// afterOpen().
 #pragma once
 
+#include <QKeySequence>
 #include <QSplitter>
 
 namespace cv::modules::rx_audit {
@@ -20,6 +23,7 @@ public:
     void openPanel();
     void closePanel();
     void togglePanel();
+    static QKeySequence toggleKey();
 
 signals:
     // The user opened the panel.

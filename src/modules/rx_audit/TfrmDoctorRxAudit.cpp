@@ -168,12 +168,7 @@ QIcon checkGlyph(bool checked, const QWidget* style)
 // The cell editor open in a grid, if any.
 QWidget* openCellEditor(const DataGrid& grid)
 {
-    for (QObject* child : grid.viewport()->children()) {
-        auto* editor = qobject_cast<QWidget*>(child);
-        if (editor && editor->isVisible())
-            return editor;
-    }
-    return nullptr;
+    return grid.cellEditor();
 }
 
 } // namespace
@@ -371,6 +366,8 @@ void TfrmDoctorRxAudit::buildListGrid()
         submitted->width(),
         grid->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16));
     grid->setTable(m_kbm_G0);
+    grid->setFrozenColumns(
+        {check->index(), grid->column(QStringLiteral("Grid1DBTableView1VAA05"))->index()});
 
     m_glyphImages.add(checkGlyph(false, this));
     m_glyphImages.add(checkGlyph(true, this));

@@ -104,7 +104,7 @@ Column::Chunk& Column::chunkFor(std::size_t bytes)
     if (!m_chunks.empty() && m_chunks.back().size + bytes <= m_chunks.back().capacity)
         return m_chunks.back();
     if (m_chunks.size() >= kMaxChunks)
-        throw Exception(QStringLiteral("Text of one column exceeds the table's storage"));
+        throw Exception(QStringLiteral("一列的文本超出了数据表的存储容量"));
     const std::size_t grown = kFirstChunk << std::min<std::size_t>(m_chunks.size(), 8);
     const std::size_t capacity = std::max(std::min(kMaxChunk, grown), bytes);
     Chunk chunk;
@@ -122,7 +122,7 @@ Column::Position Column::storeInArena(std::string_view bytes)
     if (bytes.empty())
         return kEmpty;
     if (bytes.size() > kMaxValue)
-        throw Exception(QStringLiteral("A value of more than 4 GiB cannot be stored"));
+        throw Exception(QStringLiteral("超过 4 GiB 的值不能存储"));
     const std::size_t total = lengthPrefixSize(bytes.size()) + bytes.size();
     Chunk& chunk = chunkFor(total);
     const Position position = Position((m_chunks.size() - 1) << kOffsetBits | chunk.size);
@@ -275,7 +275,7 @@ void ColumnStore::clearRows()
 std::uint32_t ColumnStore::appendRow(const std::vector<CellData>& cells)
 {
     if (m_slots == std::numeric_limits<std::uint32_t>::max())
-        throw Exception(QStringLiteral("Too many rows in one table"));
+        throw Exception(QStringLiteral("数据表的行数过多"));
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const CellData& c = cells[i];
         if (c.null)

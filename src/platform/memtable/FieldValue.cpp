@@ -15,19 +15,18 @@ constexpr double kDelphiEpochToUnixDays = 25'569.0; // 1899-12-30 .. 1970-01-01
 
 [[noreturn]] void throwInvalid(const QString& text, const char* what, const FieldDef& field)
 {
-    throw Exception(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
-                        .arg(text, QLatin1String(what), field.name));
+    throw Exception(QStringLiteral("“%1”不是字段“%3”的有效%2值")
+                        .arg(text, QString::fromUtf8(what), field.name));
 }
 
 [[noreturn]] void throwOutOfRange(const QString& text, const FieldDef& field)
 {
-    throw Exception(
-        QStringLiteral("Value %1 is out of range for field '%2'").arg(text, field.name));
+    throw Exception(QStringLiteral("值 %1 超出了字段“%2”的范围").arg(text, field.name));
 }
 
 [[noreturn]] void throwWrongType(const QVariant& value, const FieldDef& field)
 {
-    throw Exception(QStringLiteral("Cannot assign a value of type %1 to field '%2'")
+    throw Exception(QStringLiteral("不能把 %1 类型的值赋给字段“%2”")
                         .arg(QLatin1String(value.metaType().name()), field.name));
 }
 
@@ -139,7 +138,7 @@ CellData encodeInteger(const FieldDef& field, const QVariant& value, VariantKind
     else
         throwWrongType(value, field);
     if (!v)
-        throwInvalid(value.toString(), "integer", field);
+        throwInvalid(value.toString(), "整数", field);
     if (!integerFits(field.type, *v))
         throwOutOfRange(value.toString(), field);
     return fixedCell(*v);
@@ -153,7 +152,7 @@ CellData encodeBoolean(const FieldDef& field, const QVariant& value, VariantKind
         throwWrongType(value, field);
     const auto b = parseBoolean(viewOf(variantUtf8(value)));
     if (!b)
-        throwInvalid(value.toString(), "boolean", field);
+        throwInvalid(value.toString(), "布尔", field);
     return fixedCell(*b ? 1 : 0);
 }
 
@@ -167,7 +166,7 @@ CellData encodeReal(const FieldDef& field, const QVariant& value, VariantKind ki
     else
         throwWrongType(value, field);
     if (!d || !std::isfinite(*d))
-        throwInvalid(value.toString(), "floating point", field);
+        throwInvalid(value.toString(), "浮点数", field);
     return fixedCell(doubleToSlot(*d));
 }
 
@@ -192,7 +191,7 @@ CellData encodeMoney(const FieldDef& field, const QVariant& value, VariantKind k
         throwWrongType(value, field);
     }
     if (!v)
-        throwInvalid(value.toString(), "currency", field);
+        throwInvalid(value.toString(), "货币", field);
     return fixedCell(*v);
 }
 
@@ -245,7 +244,7 @@ CellData encodeTemporal(const FieldDef& field, const QVariant& value, VariantKin
     else
         ms = variantToMsecs(value, kind);
     if (!ms)
-        throwInvalid(value.toString(), "date/time", field);
+        throwInvalid(value.toString(), "日期时间", field);
     if (cls == ValueClass::Date)
         return fixedCell(floorToDay(*ms));
     if (cls == ValueClass::Time)
@@ -329,7 +328,7 @@ QString fromUtf8(const CellView& cell)
 [[noreturn]] void throwCannotRead(const FieldDef& field, const char* what)
 {
     throw Exception(
-        QStringLiteral("Field '%1' cannot be read as %2").arg(field.name, QLatin1String(what)));
+        QStringLiteral("字段“%1”的值不能读作%2").arg(field.name, QString::fromUtf8(what)));
 }
 
 } // namespace
@@ -517,9 +516,9 @@ std::int64_t cellToInt64(const FieldDef& field, const CellView& cell)
     case ValueClass::Text:
         if (const auto v = parseInteger(cell.bytes))
             return *v;
-        throwInvalid(fromUtf8(cell), "integer", field);
+        throwInvalid(fromUtf8(cell), "整数", field);
     default:
-        throwCannotRead(field, "an integer");
+        throwCannotRead(field, "整数");
     }
 }
 
@@ -542,9 +541,9 @@ double cellToDouble(const FieldDef& field, const CellView& cell)
     case ValueClass::Text:
         if (const auto v = parseReal(cell.bytes))
             return *v;
-        throwInvalid(fromUtf8(cell), "floating point", field);
+        throwInvalid(fromUtf8(cell), "浮点数", field);
     default:
-        throwCannotRead(field, "a number");
+        throwCannotRead(field, "数值");
     }
 }
 
@@ -562,9 +561,9 @@ bool cellToBoolean(const FieldDef& field, const CellView& cell)
     case ValueClass::Text:
         if (const auto v = parseBoolean(cell.bytes))
             return *v;
-        throwInvalid(fromUtf8(cell), "boolean", field);
+        throwInvalid(fromUtf8(cell), "布尔", field);
     default:
-        throwCannotRead(field, "a boolean");
+        throwCannotRead(field, "布尔值");
     }
 }
 
@@ -585,9 +584,9 @@ std::optional<std::int64_t> cellToWallClock(const FieldDef& field, const CellVie
     case ValueClass::Text:
         if (const auto ms = parseDateTime(cell.bytes))
             return *ms;
-        throwInvalid(fromUtf8(cell), "date/time", field);
+        throwInvalid(fromUtf8(cell), "日期时间", field);
     default:
-        throwCannotRead(field, "a date/time");
+        throwCannotRead(field, "日期时间");
     }
 }
 

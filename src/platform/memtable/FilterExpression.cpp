@@ -368,7 +368,7 @@ void FilterExpression::bind(const std::vector<FieldDef>& fields)
                 n.field = int(i);
         }
         if (n.field < 0)
-            throw Exception(QStringLiteral("Field '%1' not found").arg(n.fieldName));
+            throw Exception(QStringLiteral("找不到字段“%1”").arg(n.fieldName));
         const FieldDef& def = fields[std::size_t(n.field)];
         n.cls = valueClass(def.type);
         if (n.op != Op::Compare)

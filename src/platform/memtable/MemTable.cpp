@@ -12,7 +12,7 @@ constexpr std::uint32_t kNoRow = ~0u;
 
 [[noreturn]] void throwNotEditing()
 {
-    throw Exception(QStringLiteral("Dataset not in edit or insert mode"));
+    throw Exception(QStringLiteral("数据集不在编辑或插入状态"));
 }
 
 bool matchesKey(const FieldDef& def, const CellView& cell, const CellData& key,
@@ -36,13 +36,13 @@ bool matchesKey(const FieldDef& def, const CellView& cell, const CellData& key,
 void MemTable::addField(const FieldDef& def)
 {
     if (active())
-        throw Exception(QStringLiteral("Cannot change the fields of an open table"));
+        throw Exception(QStringLiteral("数据表已打开，不能修改其字段"));
     if (def.name.trimmed().isEmpty())
-        throw Exception(QStringLiteral("A field needs a name"));
+        throw Exception(QStringLiteral("字段必须有名称"));
     if (valueClass(def.type) == ValueClass::None)
-        throw Exception(QStringLiteral("Field '%1' has no storable data type").arg(def.name));
+        throw Exception(QStringLiteral("字段“%1”的数据类型无法存储").arg(def.name));
     if (fieldIndex(def.name) >= 0)
-        throw Exception(QStringLiteral("Duplicate field name '%1'").arg(def.name));
+        throw Exception(QStringLiteral("字段名“%1”重复").arg(def.name));
     m_fields.push_back(def);
     rebuildStorage();
 }
@@ -57,7 +57,7 @@ void MemTable::defineFields(const std::vector<FieldDef>& defs)
 void MemTable::clearFields()
 {
     if (active())
-        throw Exception(QStringLiteral("Cannot change the fields of an open table"));
+        throw Exception(QStringLiteral("数据表已打开，不能修改其字段"));
     m_fields.clear();
     rebuildStorage();
 }
@@ -88,7 +88,7 @@ int MemTable::fieldIndexOrThrow(const QString& name) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw Exception(QStringLiteral("Field '%1' not found").arg(name));
+        throw Exception(QStringLiteral("找不到字段“%1”").arg(name));
     return i;
 }
 
@@ -100,7 +100,7 @@ const FieldDef& MemTable::fieldDef(int field) const
 const FieldDef& MemTable::checkedField(int field) const
 {
     if (field < 0 || field >= fieldCount())
-        throw Exception(QStringLiteral("Field index %1 out of range").arg(field));
+        throw Exception(QStringLiteral("字段序号 %1 超出范围").arg(field));
     return m_fields[std::size_t(field)];
 }
 
@@ -126,7 +126,7 @@ void MemTable::makeFieldsWritable()
 void MemTable::checkActive() const
 {
     if (!active())
-        throw Exception(QStringLiteral("Cannot perform this operation on a closed dataset"));
+        throw Exception(QStringLiteral("数据集已关闭，不能执行此操作"));
 }
 
 void MemTable::open()
@@ -319,8 +319,7 @@ void MemTable::moveTo(int recNo)
     checkActive();
     checkBrowseMode();
     if (recNo < 1 || recNo > recordCount())
-        throw Exception(
-            QStringLiteral("Record number %1 out of range 1..%2").arg(recNo).arg(recordCount()));
+        throw Exception(QStringLiteral("记录号 %1 超出范围 1..%2").arg(recNo).arg(recordCount()));
     setPosition(recNo - 1);
     scrolled();
 }
@@ -348,7 +347,7 @@ void MemTable::gotoBookmark(const Bookmark& bm)
     checkActive();
     checkBrowseMode();
     if (!bookmarkValid(bm))
-        throw Exception(QStringLiteral("Record not found"));
+        throw Exception(QStringLiteral("找不到记录"));
     setPosition(positionOf(bm.m_slot));
     scrolled();
 }
@@ -364,7 +363,7 @@ bool MemTable::locate(const QString& fields, const QVariant& values, LocateOptio
     else
         list = values.toList();
     if (names.isEmpty() || list.size() != names.size())
-        throw Exception(QStringLiteral("Locate needs one value per field (%1 fields, %2 values)")
+        throw Exception(QStringLiteral("定位时每个字段需要一个值（%1 个字段，%2 个值）")
                             .arg(names.size())
                             .arg(list.size()));
     std::vector<int> idx;
@@ -410,7 +409,7 @@ int MemTable::asInteger(int field) const
 {
     const qint64 v = asInt64(field);
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw Exception(QStringLiteral("Value %1 of field '%2' is out of the integer range")
+        throw Exception(QStringLiteral("字段“%2”的值 %1 超出整数范围")
                             .arg(v)
                             .arg(m_fields[std::size_t(field)].name));
     return int(v);
@@ -456,7 +455,7 @@ QVariant MemTable::valueAt(int row, int field) const
     const FieldDef& def = checkedField(field);
     checkActive();
     if (row < 0 || row >= recordCount())
-        throw Exception(QStringLiteral("Row %1 out of range").arg(row));
+        throw Exception(QStringLiteral("行 %1 超出范围").arg(row));
     if (m_state == State::Edit && row == m_pos)
         return cellToVariant(def.type, m_buffer[std::size_t(field)].view());
     return cellToVariant(def.type, m_store.cell(view()[std::size_t(row)], field));
@@ -466,7 +465,7 @@ void MemTable::setValue(int field, const QVariant& value)
 {
     const FieldDef& def = checkedField(field);
     if (def.readOnly)
-        throw Exception(QStringLiteral("Field '%1' cannot be modified").arg(def.name));
+        throw Exception(QStringLiteral("字段“%1”不能修改").arg(def.name));
     if (m_state != State::Edit && m_state != State::Insert)
         throwNotEditing();
     m_buffer[std::size_t(field)] = encodeValue(def, value);
@@ -615,7 +614,7 @@ void MemTable::deleteRecord()
     }
     cancel();
     if (m_pos < 0)
-        throw Exception(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        throw Exception(QStringLiteral("数据集为空，不能执行此操作"));
     const std::uint32_t slot = view()[std::size_t(m_pos)];
     m_rows.erase(std::find(m_rows.begin(), m_rows.end(), slot));
     if (m_filtered)

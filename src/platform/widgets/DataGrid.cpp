@@ -3,6 +3,7 @@
 #include "ButtonEditDelegate.h"
 #include "CheckBoxDelegate.h"
 #include "DateEditDelegate.h"
+#include "FrozenView.h"
 #include "HeaderGlyph.h"
 #include "ImageComboDelegate.h"
 #include "LookupComboDelegate.h"
@@ -16,6 +17,9 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <utility>
+
 namespace cv::widgets {
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
@@ -23,6 +27,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(DoubleClicked | SelectedClicked | EditKeyPressed | AnyKeyPressed);
+    // Tab leaves the grid (arrows move between cells); in a cell editor it
+    // still moves on to the next cell.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->viewport()->installEventFilter(this);
@@ -37,6 +44,13 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 
 DataGrid::~DataGrid()
 {
+    // The second view shares the model and selection; it goes first, and
+    // its header no longer reports to this grid while it goes.
+    m_glyphs.clear(); // children of the headers, gone with them
+    FrozenView* frozen = std::exchange(m_frozen, nullptr);
+    if (frozen)
+        frozen->horizontalHeader()->viewport()->removeEventFilter(this);
+    delete frozen;
     // The model's column formatters refer to the columns; let it go first.
     setModel(nullptr);
     delete m_model;
@@ -53,11 +67,14 @@ void DataGrid::setTable(MemTable& table)
     m_model = new MemTableModel(table, this);
     m_model->setColumns(modelColumns());
     setModel(m_model);
+    if (m_frozen)
+        m_frozen->bind();
     delete old;
     connectModel();
     for (const GridColumn* c : m_columns)
         applyLayout(*c);
     updateSpans();
+    syncFrozenColumns();
     followCursor(m_model->currentRow());
 }
 
@@ -150,10 +167,30 @@ void DataGrid::applyLayout(const GridColumn& column)
     setColumnHidden(column.index(), !column.isVisible());
     if (column.width() > 0)
         setColumnWidth(column.index(), column.width());
+    syncFrozenColumns();
     placeGlyphs();
 }
 
+namespace {
+
+void replaceDelegate(QAbstractItemView& view, int column, QAbstractItemDelegate* delegate)
+{
+    QAbstractItemDelegate* old = view.itemDelegateForColumn(column);
+    view.setItemDelegateForColumn(column, delegate);
+    if (old)
+        old->deleteLater(); // it may be on the stack of an editor event
+}
+
+} // namespace
+
 void DataGrid::installDelegate(GridColumn& column)
+{
+    replaceDelegate(*this, column.index(), makeDelegate(column));
+    if (m_frozen) // each view its own: a view closes the editors its delegates report
+        replaceDelegate(*m_frozen, column.index(), makeDelegate(column));
+}
+
+GridDelegate* DataGrid::makeDelegate(GridColumn& column)
 {
     GridDelegate* delegate = nullptr;
     switch (column.editor()) {
@@ -178,16 +215,15 @@ void DataGrid::installDelegate(GridColumn& column)
             new DateEditDelegate(*this, column, column.editor() == GridColumn::Editor::DateTime);
         break;
     }
-    QAbstractItemDelegate* old = itemDelegateForColumn(column.index());
-    setItemDelegateForColumn(column.index(), delegate);
-    if (old)
-        old->deleteLater(); // it may be on the stack of an editor event
+    return delegate;
 }
 
 void DataGrid::setStyles(const GridStyles& styles)
 {
     m_styles = styles;
     viewport()->update();
+    if (m_frozen)
+        m_frozen->viewport()->update();
 }
 
 // ---------------------------------------------------------------- cursor
@@ -223,6 +259,10 @@ int DataGrid::firstVisibleColumn() const
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // The frozen view hears of the move after the grid: hand its editor in
+    // before the table's cursor moves.
+    if (m_frozen)
+        m_frozen->finishEditing(previous, current.row() != previous.row());
     QTableView::currentChanged(current, previous); // commits an open editor first
     if (current.row() == previous.row())
         return;
@@ -272,26 +312,25 @@ QString DataGrid::editorText() const
 
 void DataGrid::refreshEditor()
 {
-    if (!m_editor || m_editor->isHidden())
+    if (!cellEditor())
         return;
-    if (QAbstractItemDelegate* delegate = itemDelegateForIndex(currentIndex()))
+    if (QAbstractItemDelegate* delegate = editorView()->itemDelegateForIndex(currentIndex()))
         delegate->setEditorData(m_editor, currentIndex());
 }
 
 bool DataGrid::post()
 {
-    if (m_editor && !m_editor->isHidden())
-        commitData(m_editor);
+    if (QWidget* editor = cellEditor())
+        commitTo(editor);
     return m_model && m_model->post();
 }
 
 bool DataGrid::postPending()
 {
-    if (m_editor && !m_editor->isHidden()) {
-        QWidget* editor = m_editor;
-        commitData(editor);
+    if (QWidget* editor = cellEditor()) {
+        commitTo(editor);
         if (m_editor == editor) // a handler of the value may have closed it
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            closeTo(editor, QAbstractItemDelegate::NoHint);
     }
     if (!m_model || !m_model->table().active())
         return true;
@@ -311,8 +350,8 @@ bool DataGrid::editorModified() const
 
 void DataGrid::discardEditor()
 {
-    if (m_editor && !m_editor->isHidden())
-        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+    if (QWidget* editor = cellEditor())
+        closeTo(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 // ---------------------------------------------------------------- input
@@ -356,9 +395,12 @@ void DataGrid::mouseReleaseEvent(QMouseEvent* event)
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    QHeaderView* header = horizontalHeader();
+    if (m_frozen && watched == m_frozen->horizontalHeader()->viewport())
+        header = m_frozen->horizontalHeader();
+    if (watched == header->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-        const int section = horizontalHeader()->logicalIndexAt(pos);
+        const int section = header->logicalIndexAt(pos);
         if (section >= 0)
             emit columnHeaderClicked(section, pos);
     }
@@ -400,10 +442,14 @@ bool DataGrid::hitHeaderGlyph(int column, const QPoint& pos) const
 
 void DataGrid::placeGlyphs()
 {
-    const QHeaderView* header = horizontalHeader();
-    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     for (auto it = m_glyphs.cbegin(); it != m_glyphs.cend(); ++it) {
         HeaderGlyph* glyph = it.value();
+        // A frozen column's glyph lies on the header that stays in view.
+        const QHeaderView* header =
+            isFrozen(it.key()) ? m_frozen->horizontalHeader() : horizontalHeader();
+        if (glyph->parentWidget() != header->viewport())
+            glyph->setParent(header->viewport());
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         const int x = header->sectionViewportPosition(it.key());
         if (x < 0 && header->isSectionHidden(it.key())) {
             glyph->hide();
@@ -419,6 +465,7 @@ void DataGrid::placeGlyphs()
 void DataGrid::updateGeometries()
 {
     QTableView::updateGeometries();
+    placeFrozen();
     placeGlyphs();
 }
 
@@ -429,6 +476,8 @@ void DataGrid::updateSpans()
     if (!m_model)
         return;
     clearSpans();
+    if (m_frozen)
+        m_frozen->clearSpans();
     const int rows = m_model->rowCount();
     for (const GridColumn* c : m_columns) {
         if (!c->cellMerging())
@@ -439,11 +488,181 @@ void DataGrid::updateSpans()
             int end = start + 1;
             while (end < rows && m_model->index(end, col).data().toString() == text)
                 ++end;
-            if (end - start > 1)
+            if (end - start > 1) {
                 setSpan(start, col, end - start, 1);
+                if (m_frozen)
+                    m_frozen->setSpan(start, col, end - start, 1);
+            }
             start = end;
         }
     }
+}
+
+// ---------------------------------------------------------------- frozen columns
+
+void DataGrid::setFrozenColumns(const std::vector<int>& columns)
+{
+    m_frozenColumns.clear();
+    for (int c : columns) {
+        if (column(c))
+            m_frozenColumns.push_back(c);
+    }
+    std::sort(m_frozenColumns.begin(), m_frozenColumns.end());
+    // The frozen columns first, in their own order, then the rest in theirs.
+    QHeaderView* header = horizontalHeader();
+    for (int logical = 0; logical < header->count(); ++logical)
+        header->moveSection(header->visualIndex(logical), logical);
+    for (std::size_t i = 0; i < m_frozenColumns.size(); ++i)
+        header->moveSection(header->visualIndex(m_frozenColumns[i]), int(i));
+    if (m_frozenColumns.empty()) {
+        if (m_frozen)
+            m_frozen->hide();
+        return;
+    }
+    if (!m_frozen)
+        createFrozenView();
+    setHorizontalScrollMode(ScrollPerPixel);
+    m_frozen->bind();
+    syncFrozenColumns();
+    updateSpans();
+    m_frozen->show();
+    placeFrozen();
+    placeGlyphs();
+}
+
+void DataGrid::createFrozenView()
+{
+    m_frozen = new FrozenView(*this);
+    for (GridColumn* c : m_columns)
+        replaceDelegate(*m_frozen, c->index(), makeDelegate(*c));
+    m_frozen->horizontalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, m_frozen,
+            [this](int logical, int, int size) {
+                m_frozen->setColumnWidth(logical, size);
+                placeFrozen();
+            });
+    connect(verticalHeader(), &QHeaderView::sectionResized, m_frozen,
+            [this](int row, int, int size) { m_frozen->setRowHeight(row, size); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+            &QScrollBar::setValue);
+}
+
+bool DataGrid::isFrozen(int column) const
+{
+    return m_frozen && std::find(m_frozenColumns.begin(), m_frozenColumns.end(), column) !=
+                           m_frozenColumns.end();
+}
+
+QTableView* DataGrid::frozenView() const
+{
+    return m_frozenColumns.empty() ? nullptr : m_frozen;
+}
+
+QTableView* DataGrid::cellView(int column) const
+{
+    return isFrozen(column) ? static_cast<QTableView*>(m_frozen) : const_cast<DataGrid*>(this);
+}
+
+QWidget* DataGrid::cellEditor() const
+{
+    return m_editor && !m_editor->isHidden() ? m_editor.data() : nullptr;
+}
+
+QAbstractItemView* DataGrid::editorView() const
+{
+    if (m_frozen && m_editor && m_frozen->viewport()->isAncestorOf(m_editor))
+        return m_frozen;
+    return const_cast<DataGrid*>(this);
+}
+
+void DataGrid::commitTo(QWidget* editor)
+{
+    if (editorView() == m_frozen)
+        m_frozen->commitEditor(editor);
+    else
+        commitData(editor);
+}
+
+void DataGrid::closeTo(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editorView() == m_frozen)
+        m_frozen->closeCellEditor(editor, hint);
+    else
+        closeEditor(editor, hint);
+}
+
+int DataGrid::frozenWidth() const
+{
+    int width = 0;
+    for (int c : m_frozenColumns) {
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    }
+    return width;
+}
+
+void DataGrid::syncFrozenColumns()
+{
+    if (!m_frozen || m_frozenColumns.empty())
+        return;
+    for (int i = 0; i < columnCount(); ++i) {
+        m_frozen->setColumnHidden(i, !isFrozen(i) || isColumnHidden(i));
+        m_frozen->setColumnWidth(i, columnWidth(i));
+    }
+    QHeaderView* rows = m_frozen->verticalHeader();
+    rows->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    rows->setMinimumSectionSize(verticalHeader()->minimumSectionSize());
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    for (int row = 0; row < verticalHeader()->count(); ++row) {
+        if (rowHeight(row) != m_frozen->rowHeight(row))
+            m_frozen->setRowHeight(row, rowHeight(row));
+    }
+    m_frozen->setVerticalScrollMode(verticalScrollMode());
+    m_frozen->setEditTriggers(editTriggers());
+    placeFrozen();
+}
+
+void DataGrid::placeFrozen()
+{
+    if (!m_frozen || m_frozenColumns.empty())
+        return;
+    const QRect port = viewport()->geometry();
+    const QHeaderView* header = horizontalHeader();
+    const int top = header->isHidden() ? port.top() : header->geometry().top();
+    m_frozen->horizontalHeader()->setVisible(!header->isHidden());
+    m_frozen->horizontalHeader()->setFixedHeight(header->height());
+    m_frozen->setGeometry(port.left(), top, std::min(frozenWidth(), port.width()),
+                          port.bottom() - top + 1);
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A frozen cell is edited where it is seen.
+    if (index.isValid() && isFrozen(index.column()))
+        return m_frozen->edit(index, trigger, event);
+    return QTableView::edit(index, trigger, event);
+}
+
+void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (m_frozenColumns.empty() || !m_frozen || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    const int x = bar->value();
+    QTableView::scrollTo(index, hint);
+    if (isFrozen(index.column())) {
+        bar->setValue(x); // only the rows move
+        return;
+    }
+    // A scrolling cell is shown clear of the frozen ones laid over the left.
+    const int covered = frozenWidth() - visualRect(index).left();
+    if (covered > 0)
+        bar->setValue(bar->value() - covered);
 }
 
 } // namespace cv::widgets

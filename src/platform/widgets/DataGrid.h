@@ -22,6 +22,8 @@
 
 namespace cv::widgets {
 
+class FrozenView;
+class GridDelegate;
 class HeaderGlyph;
 
 class DataGrid : public QTableView {
@@ -52,6 +54,17 @@ public:
     QRect headerGlyphRect(int column) const;
     bool hitHeaderGlyph(int column, const QPoint& pos) const;
 
+    // Columns that stay at the left while the rest scroll, in this order;
+    // an empty list lets every column scroll. The grid moves them to the
+    // front and lays a second view over them (frozenView()).
+    void setFrozenColumns(const std::vector<int>& columns);
+    bool isFrozen(int column) const;
+    QTableView* frozenView() const;
+    // The view that shows the column's cells: the frozen view or the grid.
+    QTableView* cellView(int column) const;
+    // The open cell editor, wherever the cell is, or null.
+    QWidget* cellEditor() const;
+
     // Down on the last row appends a record and Insert inserts one.
     void setAppendAllowed(bool on) { m_appendAllowed = on; }
     bool appendAllowed() const { return m_appendAllowed; }
@@ -76,6 +89,9 @@ public:
     // For the column delegates.
     void noteEditor(QWidget* editor) { m_editor = editor; }
     void clickEditorButton(int column);
+    using QTableView::edit;
+    // Keeps a scrolling cell clear of the frozen columns.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void focusedRecordChanged(int row);
@@ -88,6 +104,7 @@ signals:
     void dataError(const QString& message);
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -96,11 +113,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class FrozenView;
+    QAbstractItemView* editorView() const;
+    int frozenWidth() const;
+    void placeFrozen();
+    void syncFrozenColumns();
     ModelColumn modelColumnOf(const GridColumn& column) const;
     std::vector<ModelColumn> modelColumns() const;
     void applyColumn(GridColumn& column);
     void applyLayout(const GridColumn& column);
     void installDelegate(GridColumn& column);
+    GridDelegate* makeDelegate(GridColumn& column);
+    void createFrozenView();
+    void commitTo(QWidget* editor);
+    void closeTo(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
     void connectModel();
     void followCursor(int row);
     void showRow(int row);
@@ -114,6 +140,8 @@ private:
     std::vector<GridColumn*> m_columns;
     GridStyles m_styles;
     QMap<int, HeaderGlyph*> m_glyphs;
+    FrozenView* m_frozen = nullptr;
+    std::vector<int> m_frozenColumns;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_pressed;
     bool m_appendAllowed = false;

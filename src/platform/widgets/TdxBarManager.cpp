@@ -1,6 +1,7 @@
 #include "TdxBarManager.h"
 
 #include "BarImageCombo.h"
+#include "BarMenuButton.h"
 #include "ImageList.h"
 
 #include "platform/abi/Exception.h"
@@ -69,12 +70,17 @@ QAction* TdxBarManager::addButton(QWidget* container, const QString& name, const
     return action;
 }
 
-// A bar's button is named by its caption as it stands, blanks included.
+// A bar's button is named by its caption as it stands, blanks included, and
+// is reached with Tab (a click leaves the focus where it was, in an open
+// cell editor for instance).
 void TdxBarManager::nameButton(QWidget* container, QAction* action)
 {
-    if (auto* bar = qobject_cast<QToolBar*>(container))
-        if (QWidget* button = bar->widgetForAction(action))
+    if (auto* bar = qobject_cast<QToolBar*>(container)) {
+        if (QWidget* button = bar->widgetForAction(action)) {
             button->setAccessibleName(action->text());
+            button->setFocusPolicy(Qt::TabFocus);
+        }
+    }
 }
 
 QMenu* TdxBarManager::addSubItem(QWidget* container, const QString& name, const QString& caption,
@@ -87,8 +93,10 @@ QMenu* TdxBarManager::addSubItem(QWidget* container, const QString& name, const 
     container->addAction(menu->menuAction());
     nameButton(container, menu->menuAction());
     if (auto* bar = qobject_cast<QToolBar*>(container)) {
-        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(menu->menuAction())))
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(menu->menuAction()))) {
             button->setPopupMode(QToolButton::InstantPopup);
+            BarMenuButton::attach(button);
+        }
     }
     return menu;
 }

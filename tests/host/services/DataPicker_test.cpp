@@ -7,6 +7,7 @@
 
 #include "platform/abi/Variant.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,14 @@ TEST_F(DataPickerTest, FindsADrugByPartOfItsChineseNameAndAnswersItsFieldsByName
     services.context->searchChooser = [&](SearchDialog& dialog) {
         seenRows = dialog.rowCount();
         EXPECT_EQ(dialog.searchEdit()->text(), QStringLiteral("头孢"));
+        // A screen reader names the field and the results.
+        EXPECT_EQ(
+            QAccessible::queryAccessibleInterface(dialog.searchEdit())->text(QAccessible::Name),
+            QStringLiteral("检索内容"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(
+                      dialog.findChild<QTableView*>(QStringLiteral("resultGrid")))
+                      ->text(QAccessible::Name),
+                  QStringLiteral("检索结果"));
         for (int row = 0; row < dialog.rowCount(); ++row)
             EXPECT_TRUE(
                 cell(dialog, row, QStringLiteral("BBY05")).contains(QStringLiteral("头孢")));

@@ -100,18 +100,16 @@ protected:
         const QModelIndex index = grid->model()->index(grid->currentIndex().row(), column->index());
         grid->setCurrentIndex(index);
         grid->edit(index);
-        for (QLineEdit* edit : grid->viewport()->findChildren<QLineEdit*>()) {
-            if (!edit->isVisible())
-                continue;
-            edit->selectAll();
-            QInputMethodEvent commit;
-            commit.setCommitString(text);
-            QApplication::sendEvent(edit, &commit);
-            QTest::keyClick(edit, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            return true;
-        }
-        return false;
+        auto* edit = qobject_cast<QLineEdit*>(grid->cellEditor());
+        if (!edit)
+            return false;
+        edit->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        return true;
     }
 
     WalkPath path()

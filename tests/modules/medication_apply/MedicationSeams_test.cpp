@@ -95,17 +95,16 @@ protected:
     {
         const QModelIndex index = cell(caption);
         grid()->scrollTo(index);
-        desk::doubleClick(grid()->viewport(), grid()->visualRect(index).center());
+        QTableView* view = grid()->cellView(index.column());
+        desk::doubleClick(view->viewport(), view->visualRect(index).center());
         return openEditor();
     }
     QLineEdit* openEditor() const
     {
-        for (auto* editor : grid()->viewport()->findChildren<QLineEdit*>())
-            if (editor->isVisible()) {
-                editor->selectAll();
-                return editor;
-            }
-        return nullptr;
+        auto* editor = qobject_cast<QLineEdit*>(grid()->cellEditor());
+        if (editor)
+            editor->selectAll();
+        return editor;
     }
     void press(const char* item)
     {

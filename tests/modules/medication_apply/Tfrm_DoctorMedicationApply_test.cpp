@@ -1,6 +1,7 @@
 // Command 1 as doctors and approvers use it: the real window, offscreen, in
 // the module wired on a fresh demo database, driven through its toolbar,
 // navigator and grid cells.
+#include "AccessibleWalk.h"
 #include "ModuleFixture.h"
 
 #include "medication_apply/Tfrm_DoctorMedicationApply.h"
@@ -114,10 +115,7 @@ protected:
         const QModelIndex index = cell(caption);
         grid()->setCurrentIndex(index);
         grid()->edit(index);
-        for (QLineEdit* edit : grid()->viewport()->findChildren<QLineEdit*>())
-            if (edit->isVisible())
-                return edit;
-        return nullptr;
+        return qobject_cast<QLineEdit*>(grid()->cellEditor());
     }
 
     // Types into a cell as a user does (an input method commit carries
@@ -147,8 +145,8 @@ protected:
     {
         const QModelIndex index = cell(caption);
         grid()->scrollTo(index);
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
-                          grid()->visualRect(index).center());
+        QTableView* view = grid()->cellView(index.column());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     }
 
     void goToApplication(int id) { ASSERT_TRUE(table().locate(QStringLiteral("VDZ01"), id)) << id; }
@@ -350,6 +348,18 @@ TEST_F(MedicationApplyTest, LayoutNamesItsPartsByTheirCaptionsAndCtrlYCloses)
     QTest::keySequence(form, QKeySequence(Qt::CTRL | Qt::Key_Y));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+}
+
+// A screen-reader user finds every control by its name, in both modes.
+TEST_F(MedicationApplyTest, EveryControlAScreenReaderMeetsHasAName)
+{
+    for (const QString& text : {kApplicationLaunch, QString()}) {
+        ASSERT_NE(open(text), nullptr);
+        const QStringList faults = accessibilityFaults(form);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // --- saving -----------------------------------------------------------------------
@@ -736,6 +746,22 @@ TEST_F(MedicationApplyTest, ScreenshotsOfBothModes)
         const QString file =
             QDir(directory).filePath(QStringLiteral("medication-apply-%1.png").arg(name));
         EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
+        // Scrolled to the approval fields, the patient and the drug stay in view.
+        grid()->scrollTo(cell(QStringLiteral("审批用药数量")));
+        EXPECT_GT(grid()->horizontalScrollBar()->value(), 0);
+        QTableView* frozen = grid()->frozenView();
+        ASSERT_NE(frozen, nullptr);
+        EXPECT_TRUE(frozen->isVisible());
+        for (const QString& caption : {QStringLiteral("患者"), QStringLiteral("药品")}) {
+            const QRect fixed = frozen->visualRect(cell(caption));
+            EXPECT_TRUE(frozen->viewport()->rect().contains(fixed)) << caption.toStdString();
+        }
+        const QRect quantity = grid()->visualRect(cell(QStringLiteral("审批用药数量")));
+        EXPECT_GE(quantity.left(), frozen->width());
+        EXPECT_LE(quantity.right(), grid()->viewport()->width());
+        const QString scrolled =
+            QDir(directory).filePath(QStringLiteral("medication-apply-%1-scrolled.png").arg(name));
+        EXPECT_TRUE(form->grab().save(scrolled)) << scrolled.toStdString();
         // Every caption fits its column.
         const QFontMetrics metrics(grid()->horizontalHeader()->font());
         for (int i = 0; i < grid()->columnCount(); ++i) {

@@ -1,6 +1,7 @@
 // The operation approval list driven as an approver uses it, offscreen, on a
 // fresh demo database: the lists of both tabs, the details of a clicked
 // application, approving through the dialog, and printing.
+#include "AccessibleWalk.h"
 #include "ApprovalFixture.h"
 
 #include "operation_approval/ApprovalStore.h"
@@ -114,6 +115,20 @@ TEST_F(OperationApprovalListTest, OpensOnThePendingListOfTheLastThreeDaysAlsoAft
     EXPECT_EQ(child<QTabWidget>(form, "cxPageControl1")->currentIndex(), 0);
     EXPECT_EQ(sorted(values(grid(form, "cxGrid1DBTableView1"), "VAF01")),
               expectedApplications(false));
+}
+
+// A screen-reader user finds every control of the list window and of the
+// approval dialog by its name.
+TEST_F(OperationApprovalListTest, EveryControlAScreenReaderMeetsHasAName)
+{
+    TFrmOperationApproval* form = openList();
+    ASSERT_NE(form, nullptr);
+    QStringList faults = accessibilityFaults(form);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    std::unique_ptr<modules::TFrmFrmApproval> dialog = openDialog(pendingApplication());
+    ASSERT_NE(dialog, nullptr);
+    faults = accessibilityFaults(dialog.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST_F(OperationApprovalListTest, TheDatesReachTheTemplateAsQuotedLiterals)

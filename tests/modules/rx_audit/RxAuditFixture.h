@@ -99,17 +99,15 @@ protected:
     {
         const QModelIndex index = cell(row, column);
         grid()->scrollTo(index);
-        QTest::mouseClick(grid()->viewport(), button, {}, grid()->visualRect(index).center());
+        QTableView* view = grid()->cellView(index.column());
+        QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
     }
 
     void tick(int row) { clickCell(row, checkColumn()); }
 
     widgets::ButtonLineEdit* openEditor() const
     {
-        for (auto* editor : grid()->viewport()->findChildren<widgets::ButtonLineEdit*>())
-            if (editor->isVisible())
-                return editor;
-        return nullptr;
+        return qobject_cast<widgets::ButtonLineEdit*>(grid()->cellEditor());
     }
 
     // Types into the reason cell of a row and leaves its editor open.

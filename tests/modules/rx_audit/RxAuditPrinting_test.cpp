@@ -1,6 +1,7 @@
 // The audit window's reports: the focused prescription previewed inside the
 // window by its kind, and the list previewed, printed and designed; with
 // pictures of the window at work.
+#include "AccessibleWalk.h"
 #include "RxAuditFixture.h"
 
 #include "modules/rx_audit/PreviewSplitter.h"
@@ -13,9 +14,12 @@
 
 #include "platform/widgets/BarImageCombo.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSplitterHandle>
+#include <QTest>
 #include <QTextBrowser>
 
 #ifndef CV_SCREENSHOT_DIR
@@ -32,7 +36,9 @@ protected:
         return dynamic_cast<host::PrintProgram*>(services::PrintPackage().PrintInterface());
     }
 
-    modules::rx_audit::PreviewSplitter* splitter() const
+    using PreviewSplitter = modules::rx_audit::PreviewSplitter;
+
+    PreviewSplitter* splitter() const
     {
         return form->findChild<modules::rx_audit::PreviewSplitter*>(QStringLiteral("splPreview"));
     }
@@ -112,6 +118,42 @@ TEST_F(RxAuditPrintingTest, AWesternPrescriptionPreviewsItsLinesInsideTheWindow)
     auto* formats = form->findChild<widgets::BarImageCombo*>(QStringLiteral("RepList1"));
     EXPECT_EQ(formats->itemText(0), QStringLiteral("西药处方"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// The preview opens and closes without the mouse: with its key from the
+// list, and through the handle's action for a screen reader, which also
+// reads whether it is open.
+TEST_F(RxAuditPrintingTest, ThePreviewOpensFromTheKeyboardAndForAScreenReader)
+{
+    ASSERT_TRUE(open());
+    runReport(kPendingReport);
+    PreviewSplitter* split = splitter();
+    ASSERT_FALSE(split->isPanelOpen());
+    QSplitterHandle* handle = split->handle(split->indexOf(split->panel()));
+    const QString key = PreviewSplitter::toggleKey().toString(QKeySequence::NativeText);
+    EXPECT_TRUE(handle->toolTip().contains(key)) << handle->toolTip().toStdString();
+
+    QSignalSpy opened(split, &PreviewSplitter::afterOpen);
+    grid()->setFocus();
+    QTest::keySequence(grid(), PreviewSplitter::toggleKey());
+    EXPECT_TRUE(split->isPanelOpen());
+    EXPECT_EQ(opened.count(), 1);
+
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(handle);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::Button);
+    EXPECT_EQ(a11y->text(QAccessible::Name), QStringLiteral("处方预览"));
+    EXPECT_TRUE(a11y->state().expanded);
+    ASSERT_NE(a11y->actionInterface(), nullptr);
+    a11y->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(split->isPanelOpen());
+    EXPECT_TRUE(a11y->state().collapsed);
+    QTest::keySequence(grid(), PreviewSplitter::toggleKey());
+    EXPECT_TRUE(split->isPanelOpen());
+    EXPECT_EQ(opened.count(), 2);
+    // With the list loaded and the panel open, every control has its name.
+    const QStringList faults = accessibilityFaults(form);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST_F(RxAuditPrintingTest, KindsWithoutAReportOrAFormatLeaveThePreviewEmpty)

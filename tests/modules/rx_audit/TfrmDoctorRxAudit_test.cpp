@@ -120,8 +120,7 @@ TEST_F(TfrmDoctorRxAuditTest, OnlyTheEditableReportLetsTicksAndReasonsChange)
                                      grid()->headerGlyphRect(columnIndex(checkColumn())).center());
     ASSERT_EQ(messages.size(), 2);
     for (const QString& message : messages)
-        EXPECT_TRUE(message.contains(QStringLiteral("cannot be modified")))
-            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("不能修改"))) << message.toStdString();
     for (int row = 0; row < list().recordCount(); ++row) {
         EXPECT_EQ(at(row, QStringLiteral("FCheck")).toInt(), 0);
         EXPECT_TRUE(at(row, QStringLiteral("VFK13")).isNull());

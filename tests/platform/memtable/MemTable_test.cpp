@@ -100,7 +100,7 @@ TEST_F(MemTableTest, WalksRowsWithDelphiBofEofRules)
     table.prior();
     EXPECT_TRUE(table.bof());
     EXPECT_EQ(currentId(), 1);
-    EXPECT_THAT(messageOf([&] { table.moveTo(4); }), HasSubstr("out of range"));
+    EXPECT_THAT(messageOf([&] { table.moveTo(4); }), HasSubstr("超出范围"));
 }
 
 TEST_F(MemTableTest, CloseReleasesRowsAndKeepsFields)
@@ -110,8 +110,7 @@ TEST_F(MemTableTest, CloseReleasesRowsAndKeepsFields)
     EXPECT_FALSE(table.active());
     EXPECT_EQ(table.recordCount(), 0);
     EXPECT_EQ(table.fieldCount(), 4);
-    EXPECT_EQ(messageOf([&] { table.first(); }),
-              "Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(messageOf([&] { table.first(); }), "数据集已关闭，不能执行此操作");
     table.open();
     EXPECT_TRUE(table.isEmpty());
 }
@@ -120,16 +119,16 @@ TEST_F(MemTableTest, FieldsAreFoundWithoutRegardToCase)
 {
     EXPECT_EQ(table.fieldIndex(QStringLiteral("name")), 1);
     EXPECT_EQ(table.fieldIndex(QStringLiteral("NOPE")), -1);
-    EXPECT_EQ(messageOf([&] { table.value(QStringLiteral("NOPE")); }), "Field 'NOPE' not found");
+    EXPECT_EQ(messageOf([&] { table.value(QStringLiteral("NOPE")); }), "找不到字段“NOPE”");
     EXPECT_THAT(messageOf([&] {
                     table.addField({QStringLiteral("X"), FieldType::Integer});
                 }),
-                HasSubstr("open table"));
+                HasSubstr("已打开"));
     table.close();
     EXPECT_EQ(messageOf([&] {
                   table.addField({QStringLiteral("id"), FieldType::Integer});
               }),
-              "Duplicate field name 'id'");
+              "字段名“id”重复");
 }
 
 // ------------------------------------------------------------ editing
@@ -227,7 +226,7 @@ TEST_F(MemTableTest, DeletingTheOnlyRowEmptiesTheTable)
     table.deleteRecord();
     EXPECT_TRUE(table.isEmpty());
     EXPECT_TRUE(table.eof());
-    EXPECT_THAT(messageOf([&] { table.deleteRecord(); }), HasSubstr("empty dataset"));
+    EXPECT_THAT(messageOf([&] { table.deleteRecord(); }), HasSubstr("数据集为空"));
 }
 
 TEST_F(MemTableTest, DeleteDuringInsertOnlyCancelsTheInsert)
@@ -242,11 +241,11 @@ TEST_F(MemTableTest, WritingRequiresEditStateAndWritableField)
 {
     addRows(1);
     EXPECT_EQ(messageOf([&] { table.setValue(QStringLiteral("ID"), 5); }),
-              "Dataset not in edit or insert mode");
+              "数据集不在编辑或插入状态");
     table.setReadOnly(QStringLiteral("name"), true);
     table.edit();
     EXPECT_EQ(messageOf([&] { table.setValue(QStringLiteral("NAME"), QStringLiteral("x")); }),
-              "Field 'NAME' cannot be modified");
+              "字段“NAME”不能修改");
     table.makeFieldsWritable();
     table.setValue(QStringLiteral("NAME"), QStringLiteral("x"));
     table.post();
@@ -270,7 +269,7 @@ TEST_F(MemTableTest, UnconvertibleAssignmentsThrowAndKeepTheOldValue)
     for (const auto& [field, value] : cases) {
         SCOPED_TRACE(field);
         EXPECT_THAT(messageOf([&] { table.setValue(QString::fromLatin1(field), value); }),
-                    HasSubstr(std::string("field '") + field + "'"));
+                    HasSubstr(std::string("字段“") + field + "”"));
     }
     EXPECT_EQ(currentId(), 1);
 }
@@ -298,7 +297,7 @@ TEST_F(MemTableTest, ValuesConvertLikeDelphiFields)
     table.post();
     EXPECT_TRUE(table.isNull(QStringLiteral("ID")));
     EXPECT_THAT(messageOf([&] { table.asInteger(QStringLiteral("NAME")); }),
-                HasSubstr("not a valid integer"));
+                HasSubstr("不是字段“NAME”的有效整数值"));
 }
 
 TEST_F(MemTableTest, ChineseTextRoundTrips)
@@ -402,7 +401,7 @@ TEST_F(MemTableTest, BookmarksSurviveChangesToOtherRows)
     table.gotoBookmark(third);
     EXPECT_EQ(currentId(), 3);
     EXPECT_FALSE(table.bookmarkValid(first));
-    EXPECT_EQ(messageOf([&] { table.gotoBookmark(first); }), "Record not found");
+    EXPECT_EQ(messageOf([&] { table.gotoBookmark(first); }), "找不到记录");
 
     table.emptyTable();
     addRows(4);
@@ -440,7 +439,7 @@ TEST_F(MemTableTest, LocateMatchesByOptions)
         EXPECT_EQ(currentId(), c.foundId != 0 ? c.foundId : 3);
     }
     EXPECT_THAT(messageOf([&] { table.locate(QStringLiteral("ID;NAME"), 1); }),
-                HasSubstr("one value per field"));
+                HasSubstr("每个字段需要一个值"));
 }
 
 // ------------------------------------------------------------ events

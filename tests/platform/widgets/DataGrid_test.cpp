@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -316,6 +317,116 @@ TEST_F(DataGridTest, DownOnTheLastRowAppendsWhenAllowed)
     EXPECT_EQ(grid.dataModel()->rowCount(), 4);
     ASSERT_EQ(keys.count(), 2);
     EXPECT_EQ(keys.at(0).at(0).toInt(), int(Qt::Key_Down));
+}
+
+// Frozen columns: a second view laid over the left edge shows them while
+// the rest scroll; both views share the cursor, and a frozen cell is edited
+// where it is seen.
+class FrozenGridTest : public DataGridTest {
+protected:
+    void SetUp() override
+    {
+        DataGridTest::SetUp();
+        for (GridColumn* c : {flag, name, kind, at})
+            c->setWidth(160);
+        grid.resize(420, 200);
+        grid.setFrozenColumns({kind->index(), flag->index()});
+        show();
+        frozen = grid.frozenView();
+        ASSERT_NE(frozen, nullptr);
+    }
+    QPoint frozenCentre(int row, const GridColumn* c) const
+    {
+        return frozen->visualRect(cell(row, c)).center();
+    }
+
+    QTableView* frozen = nullptr;
+};
+
+TEST_F(FrozenGridTest, FrozenColumnsComeFirstAndStayInViewWhileTheRestScroll)
+{
+    QHeaderView* header = grid.horizontalHeader();
+    EXPECT_EQ(header->visualIndex(flag->index()), 0);
+    EXPECT_EQ(header->visualIndex(kind->index()), 1);
+    EXPECT_EQ(header->visualIndex(name->index()), 2);
+    EXPECT_TRUE(frozen->isColumnHidden(name->index()));
+    EXPECT_FALSE(frozen->isColumnHidden(kind->index()));
+    EXPECT_EQ(frozen->geometry().left(), grid.viewport()->geometry().left());
+    EXPECT_EQ(frozen->width(), 320);
+
+    grid.setCurrentIndex(cell(0, at));
+    EXPECT_GT(grid.horizontalScrollBar()->value(), 0);
+    EXPECT_GE(grid.visualRect(cell(0, at)).left(), 320); // clear of the frozen view
+    grid.setCurrentIndex(cell(2, kind));
+    EXPECT_GT(grid.horizontalScrollBar()->value(), 0); // a frozen cell needs no scrolling
+    EXPECT_TRUE(frozen->selectionModel()->isRowSelected(2, {}));
+
+    flag->setVisible(false);
+    EXPECT_TRUE(frozen->isColumnHidden(flag->index()));
+    EXPECT_EQ(frozen->width(), 160);
+    grid.setRowHeight(1, 40);
+    EXPECT_EQ(frozen->rowHeight(1), 40);
+}
+
+TEST_F(FrozenGridTest, ClicksOnFrozenCellsMoveTheCursorAndToggleCheckBoxes)
+{
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QSignalSpy clicked(&grid, &DataGrid::cellClicked);
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozenCentre(1, kind));
+    EXPECT_EQ(table.recNo(), 2);
+    EXPECT_EQ(grid.currentIndex(), cell(1, kind));
+    EXPECT_TRUE(grid.hasFocus()); // keys stay with the grid
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(1).toInt(), kind->index());
+
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozenCentre(2, flag));
+    EXPECT_EQ(stored(2, "FLAG").toInt(), 1);
+    QTest::keyClick(&grid, Qt::Key_Space); // the keyboard toggles the frozen cell too
+    EXPECT_EQ(stored(2, "FLAG").toInt(), 0);
+}
+
+TEST_F(FrozenGridTest, AFrozenCellIsEditedInTheFrozenViewAndTabMovesOn)
+{
+    grid.setFrozenColumns({flag->index(), name->index()});
+    grid.setFocus();
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    grid.setCurrentIndex(cell(0, name));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(grid.cellEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(frozen->viewport()->isAncestorOf(editor));
+    EXPECT_TRUE(frozen->viewport()->rect().contains(editor->geometry().center()));
+    editor->selectAll();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("张三丰"));
+    QApplication::sendEvent(editor, &commit);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_COMPARE(grid.currentIndex(), cell(0, kind));
+    EXPECT_GE(grid.visualRect(cell(0, kind)).left(), frozen->width());
+    EXPECT_EQ(cell(0, name).data().toString(), QStringLiteral("张三丰"));
+
+    grid.setCurrentIndex(cell(1, name)); // an editor left open is handed in as the row moves
+    QTest::keyClick(&grid, Qt::Key_F2);
+    editor = qobject_cast<QLineEdit*>(grid.cellEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("李四光"));
+    editor->setModified(true);
+    EXPECT_TRUE(grid.editorModified());
+    EXPECT_EQ(grid.editorText(), QStringLiteral("李四光"));
+    EXPECT_TRUE(grid.postPending());
+    EXPECT_EQ(grid.cellEditor(), nullptr);
+    EXPECT_EQ(stored(1, "NAME").toString(), QStringLiteral("李四光"));
+}
+
+TEST_F(FrozenGridTest, ScreenReadersSeeOneGridWithEveryColumn)
+{
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_NE(view, nullptr);
+    QAccessibleTableInterface* cells = view->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->columnCount(), 4);
+    EXPECT_EQ(cells->columnDescription(kind->index()), QStringLiteral("范围"));
+    EXPECT_TRUE(cells->cellAt(0, flag->index())->state().checked);
 }
 
 // A picture of a grid with Chinese captions under a toolbar, for a person

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,6 +101,44 @@ TEST_F(TdxBarManagerTest, SubMenusHoldTheirItemsAndDropDownFromTheBar)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
     EXPECT_EQ(button->text().trimmed(), QStringLiteral("菜单"));
+}
+
+// A drop-down button opens its menu from the keyboard and for a screen
+// reader; each way is answered by closing the menu once it shows.
+TEST_F(TdxBarManagerTest, DropDownButtonsOpenFromTheKeyboardAndForScreenReaders)
+{
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(menu->menuAction()));
+    ASSERT_NE(button, nullptr);
+    // Every bar button is reached with Tab; a click leaves the focus alone.
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(bar->widgetForAction(save)->focusPolicy(), Qt::TabFocus);
+    int shown = 0;
+    const auto closeWhenShown = [&] {
+        QTimer::singleShot(0, menu, [&] {
+            if (menu->isVisible())
+                ++shown;
+            menu->close();
+        });
+    };
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Down}) {
+        closeWhenShown();
+        QTest::keyClick(button, key);
+    }
+    EXPECT_EQ(shown, 3);
+
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->text(QAccessible::Name), QStringLiteral("菜单 "));
+    EXPECT_TRUE(a11y->state().hasPopup);
+    EXPECT_TRUE(a11y->state().focusable);
+    QAccessibleActionInterface* actions = a11y->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction()); // queued: returns at once
+    closeWhenShown();                                             // runs inside the menu's loop
+    QTRY_COMPARE(shown, 4);
 }
 
 TEST_F(TdxBarManagerTest, ShortcutsTriggerTheirItems)
