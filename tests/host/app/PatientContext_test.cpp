@@ -199,6 +199,7 @@ TEST_F(PatientContextTest, ADoctorAppliesForADrugForTheChosenVisitInTheHostWindo
         return int(QDialog::Accepted);
     };
     enter(QStringLiteral("药品"), QStringLiteral("ZSYWGMS"));
+    enter(QStringLiteral("药品用量"), QStringLiteral("1"));
     enter(QStringLiteral("申请用药天数"), QStringLiteral("5"));
     enter(QStringLiteral("备注"), QStringLiteral("术后切口感染，MRSA"));
     EXPECT_EQ(model->index(grid->currentIndex().row(), column(QStringLiteral("患者"))).data(),

@@ -134,6 +134,7 @@ protected:
                      return false;
                  QTest::mouseClick(append, Qt::LeftButton);
                  return enter(form, QStringLiteral("药品"), QStringLiteral("利奈唑胺")) &&
+                        enter(form, QStringLiteral("药品用量"), QStringLiteral("2")) &&
                         enter(form, QStringLiteral("申请用药天数"), QStringLiteral("5"));
              }},
             {QStringLiteral("save"), [this] { return triggerAction(form, "dxBarButton3"); }},
