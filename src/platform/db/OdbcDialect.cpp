@@ -3,6 +3,8 @@
 #include "SqlText.h"
 #include "SqliteProcedures.h"
 
+#include <QRegularExpression>
+
 #include <optional>
 
 namespace cv::db {
@@ -52,6 +54,17 @@ QString portableStatement(const QString& text, const OdbcDialect& dialect)
     for (const QString& argument : call->arguments)
         arguments.append(argument.trimmed());
     return QStringLiteral("{call %1(%2)}").arg(call->name, arguments.join(QStringLiteral(", ")));
+}
+
+QString serverMessage(const QString& text, const OdbcDialect& dialect)
+{
+    if (dialect.sqlServer)
+        return text;
+    static const QRegularExpression decorated(
+        QStringLiteral(R"(^\s*ERROR:\s*(.*?);?\s*Error while executing the query\s*$)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = decorated.match(text);
+    return m.hasMatch() ? m.captured(1) : text;
 }
 
 QString spelledAsInStatement(const QString& name, QStringView statement)

@@ -25,6 +25,12 @@ struct OdbcDialect {
 // call with named arguments ("@p = 1"), which the call escape cannot express.
 QString portableStatement(const QString& text, const OdbcDialect& dialect);
 
+// The error text of a DBMS other than SQL Server as the server worded it:
+// without the severity the PostgreSQL driver puts before it ("ERROR: ") and
+// the sentence it adds (";\nError while executing the query"), so that a
+// procedure's refusal reads as on SQL Server. Unchanged on SQL Server.
+QString serverMessage(const QString& text, const OdbcDialect& dialect);
+
 // A column name as the statement spelled it: among the words of `statement`
 // (outside literals and comments) equal to `name` without regard to case, the
 // first alias ("AS Name"), else the first word; `name` itself when there is

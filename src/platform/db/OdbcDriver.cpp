@@ -228,9 +228,9 @@ QSqlDatabase OdbcSession::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
-void throwOdbcError(const QSqlQuery& query)
+void throwOdbcError(const QSqlQuery& query, const OdbcDialect& dialect)
 {
-    throw Exception(errorText(query.lastError()), errorNumber(query));
+    throw Exception(serverMessage(errorText(query.lastError()), dialect), errorNumber(query));
 }
 
 void throwOdbcDiagnostics(void* stmt, void* dbc)
@@ -259,19 +259,19 @@ QSqlQuery OdbcDriver::run(const Statement& statement)
     if (!statement.parameters) {
         // Direct text: sent as it is, Qt does not rewrite it.
         if (!query.exec(text))
-            throwOdbcError(query);
+            throwOdbcError(query, m_session->traits().dialect);
         return query;
     }
     QStringList order;
     if (!query.prepare(toPositionalMarkers(text, order)))
-        throwOdbcError(query);
+        throwOdbcError(query, m_session->traits().dialect);
     setQueryTimeout(query, statement.timeout >= 0 ? statement.timeout : m_timeout);
     for (const QString& name : order) {
         const Parameter* p = findParameter(*statement.parameters, name);
         query.addBindValue(p ? odbcValue(*p) : QVariant(QMetaType::fromType<QString>()));
     }
     if (!query.exec())
-        throwOdbcError(query);
+        throwOdbcError(query, m_session->traits().dialect);
     return query;
 }
 

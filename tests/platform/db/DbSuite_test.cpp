@@ -312,7 +312,7 @@ TEST_P(ServerDbTest, ModuleStatementsReachAServerThatIsNotSqlServer)
     call.parameter(u"N").setValue(-2);
     const cv::Exception refused = thrownBy([&] { call.execSql(); });
     EXPECT_EQ(refused.code(), kStatementError);
-    EXPECT_TRUE(refused.message().contains(QStringLiteral("保存失败：-2"))) << refused.what();
+    EXPECT_EQ(refused.message(), QStringLiteral("保存失败：-2"));
 
     exec(QStringLiteral("BEGIN"));
     exec(QStringLiteral("INSERT INTO saved VALUES ('undone', 2)"));

@@ -50,3 +50,14 @@ TEST(OdbcDialect, FoldedColumnNamesTakeTheStatementsSpelling)
     EXPECT_EQ(spelledAsInStatement(QStringLiteral("name"), u"SELECT alias.Name, name FROM t"),
               QStringLiteral("Name"));
 }
+
+TEST(OdbcDialect, ServerErrorsReadAsTheServerWordedThem)
+{
+    const QString decorated = QStringLiteral(
+        "ERROR: 保存用药申请失败：第1行患者不能为空。;\nError while executing the query");
+    EXPECT_EQ(serverMessage(decorated, {.sqlServer = false}),
+              QStringLiteral("保存用药申请失败：第1行患者不能为空。"));
+    EXPECT_EQ(serverMessage(decorated, {.sqlServer = true}), decorated);
+    EXPECT_EQ(serverMessage(QStringLiteral("could not connect to server"), {.sqlServer = false}),
+              QStringLiteral("could not connect to server"));
+}
