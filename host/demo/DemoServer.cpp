@@ -24,6 +24,7 @@ const QStringList& serverFiles()
 {
     static const QStringList files = {
         QStringLiteral("server/functions.sql"),
+        QStringLiteral("server/constraints.sql"),
         QStringLiteral("server/procedures/CVDoctorMedicationApply.sql"),
         QStringLiteral("server/procedures/CVOperationApproval.sql"),
         QStringLiteral("server/procedures/CvDocMedApply_VFK1_Edit.sql"),

@@ -11,10 +11,10 @@
 //   (server/functions.sql);
 // - the procedures are PL/pgSQL functions with the same checks and messages;
 //   like SQLite's single writer, one save runs at a time (an advisory lock);
-// - text lengths: VARCHAR(n) counts characters on the server, where the
-//   SQLite demo counts the hospital code page's bytes, and the SQLite demo's
-//   control-character triggers have no counterpart (the server's XML parser
-//   refuses such documents anyway).
+// - references to missing rows are refused in the SQLite demo's words
+//   (server/constraints.sql), but text lengths only by VARCHAR(n), which
+//   counts characters on the server where the SQLite demo counts the
+//   hospital code page's bytes, and control characters not at all.
 // Every demo user gets a role of that name (the employee id, "1001"), member
 // of cv_users, which may read and write the demo's tables; its password is
 // the site's business (scripts/demo-server.sh sets one).

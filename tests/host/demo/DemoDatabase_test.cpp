@@ -4,8 +4,8 @@
 #include "host/demo/DemoDatabase.h"
 #include "host/demo/DemoServer.h"
 
+#include "common/ServerDemo.h"
 #include "platform/db/ConnectionString.h"
-#include "platform/db/PgCluster.h"
 
 #include "platform/abi/Exception.h"
 #include "platform/db/Connection.h"
@@ -95,59 +95,6 @@ std::string backendName(const testing::TestParamInfo<Backend>& info)
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
 }
 
-// The server edition is built once into a template database; each test gets
-// a fresh copy of it (CREATE DATABASE ... TEMPLATE).
-class ServerDemo {
-public:
-    static ServerDemo& shared()
-    {
-        static ServerDemo demo;
-        return demo;
-    }
-
-    const std::string& problem() const { return m_problem; }
-
-    // A fresh demo database; its ODBC connection string, logged in as `login`.
-    QString freshDatabase()
-    {
-        const QString name = QStringLiteral("cv_demo_%1").arg(++m_copies);
-        run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-        run(QStringLiteral("CREATE DATABASE %1 TEMPLATE cv_demo_template").arg(name));
-        return cv::db::withConnectionStringValue(PgCluster::shared().odbcConnectionString(),
-                                                 QStringLiteral("Database"), name);
-    }
-
-private:
-    ServerDemo()
-    {
-        PgCluster& cluster = PgCluster::shared();
-        m_problem =
-            cluster.missingReason().empty() ? cluster.startError() : cluster.missingReason();
-        if (!m_problem.empty())
-            return;
-        try {
-            run(QStringLiteral("CREATE DATABASE cv_demo_template"));
-            cv::host::buildServerDemo(cv::db::withConnectionStringValue(
-                cluster.odbcConnectionString(), QStringLiteral("Database"),
-                QStringLiteral("cv_demo_template")));
-        } catch (const cv::Exception& e) {
-            m_problem = e.message().toStdString();
-        }
-    }
-
-    static void run(const QString& sql)
-    {
-        cv::db::Connection server(PgCluster::shared().odbcConnectionString());
-        server.open();
-        cv::db::Query query(&server, false);
-        query.setSql(sql);
-        query.execSql();
-    }
-
-    std::string m_problem;
-    int m_copies = 0;
-};
-
 // One suite, two databases: the SQLite demo and its server edition
 // (PostgreSQL through ODBC), each fresh for every test.
 class DemoDatabaseTest : public ::testing::TestWithParam<Backend> {
@@ -156,8 +103,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         if (GetParam() == Backend::Postgres) {
-            ServerDemo& demo = ServerDemo::shared();
-            if (demo.problem().find("not found") != std::string::npos)
+            cv::test::ServerDemo& demo = cv::test::ServerDemo::shared();
+            if (demo.missing())
                 GTEST_SKIP() << demo.problem();
             ASSERT_EQ(demo.problem(), "");
             m_server = demo.freshDatabase();
@@ -165,6 +112,13 @@ protected:
             cv::host::buildDemoDatabase(m_dir.filePath(QStringLiteral("demo.db")));
         }
         signIn(1001);
+    }
+
+    void TearDown() override
+    {
+        m_db.reset();
+        if (!m_server.isEmpty())
+            cv::test::ServerDemo::shared().dropDatabase(m_server);
     }
 
     bool onServer() const { return GetParam() == Backend::Postgres; }
