@@ -10,7 +10,8 @@
 //   cv_xml_rows exist on the server as functions of the same meaning
 //   (server/functions.sql);
 // - the procedures are PL/pgSQL functions with the same checks and messages;
-//   like SQLite's single writer, one save runs at a time (an advisory lock);
+//   like SQLite's single writer, saves of one procedure take turns (an
+//   advisory lock);
 // - references to missing rows are refused in the SQLite demo's words
 //   (server/constraints.sql), but text lengths only by VARCHAR(n), which
 //   counts characters on the server where the SQLite demo counts the

@@ -132,12 +132,13 @@ EXCEPTION WHEN datetime_field_overflow OR invalid_datetime_format THEN
     RETURN NULL;
 END $$;
 
--- One save at a time, as on the SQLite demo, whose writers take turns: a
--- save's checks see every save committed before it, so two terminals racing
--- for the same application cannot both win. Held to the end of the
--- transaction.
-CREATE OR REPLACE FUNCTION cv_lock_saves() RETURNS void
-LANGUAGE sql AS $$ SELECT pg_advisory_xact_lock(43564456) $$;
+-- One save of each procedure at a time, as on the SQLite demo, whose writers
+-- take turns: a save's checks see every save of the same procedure committed
+-- before it, so two terminals racing for the same application cannot both
+-- win. The three procedures write tables of their own (and keys that differ),
+-- so they need not wait for each other. Held to the end of the transaction.
+CREATE OR REPLACE FUNCTION cv_lock_saves(procedure_name text) RETURNS void
+LANGUAGE sql AS $$ SELECT pg_advisory_xact_lock(43564456, hashtext(lower(procedure_name))) $$;
 
 -- The document's save key (the root's SaveKey), NULL when it has none.
 CREATE OR REPLACE FUNCTION cv_save_key(doc text) RETURNS text

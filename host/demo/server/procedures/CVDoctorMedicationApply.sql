@@ -10,7 +10,7 @@ DECLARE
     key text := cv_save_key(doc);
     problem record;
 BEGIN
-    PERFORM cv_lock_saves();
+    PERFORM cv_lock_saves('CVDoctorMedicationApply');
 
     SELECT e.BCE01, e.BCE03 INTO me_id, me_name FROM BCE1 e WHERE CAST(e.BCE01 AS text) = suser_sname();
     IF me_id IS NULL THEN

@@ -10,7 +10,7 @@ DECLARE
     key text := cv_save_key(lxml);
     message text;
 BEGIN
-    PERFORM cv_lock_saves();
+    PERFORM cv_lock_saves('CvDocMedApply_VFK1_Edit');
 
     SELECT e.BCE01, e.BCE03 INTO me_id, me_name FROM BCE1 e WHERE CAST(e.BCE01 AS text) = suser_sname();
     IF me_id IS NULL THEN
