@@ -23,6 +23,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace cv::test {
 namespace {
 
@@ -447,6 +449,10 @@ TEST_F(MedicationApplyTest, AfterTheServerEndedTheSessionTheNextSaveReconnects)
     press("dxBarButton3");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("保存失败."))) << messages[0].toStdString();
+    // The host heard of the lost connection (ReportConnectionLost).
+    const auto& progress = host().state().progress;
+    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(),
+                            [](const host::ProgressCall& call) { return call.kind == 4; }));
     EXPECT_EQ(count(), before);
 
     press("dxBarButton3");
