@@ -163,6 +163,10 @@ QString serverSchema(const QString& sqliteSchema)
         {QRegularExpression(QStringLiteral(R"(\bNVARCHAR\()")), QStringLiteral("VARCHAR(")},
         {QRegularExpression(QStringLiteral(R"(\bMONEY\b)")), QStringLiteral("NUMERIC(19, 4)")},
         {QRegularExpression(QStringLiteral(R"(\s+COLLATE\s+NOCASE\b)")), QString()},
+        // SQLite's triggers; the server's own are in server/constraints.sql.
+        {QRegularExpression(QStringLiteral(R"(\bCREATE\s+TRIGGER\b.*?\bEND\s*;[ \t]*\n?)"),
+                            QRegularExpression::DotMatchesEverythingOption),
+         QString()},
     };
     QString schema = sqliteSchema;
     for (const auto& [pattern, replacement] : differences)

@@ -51,3 +51,26 @@ BEGIN
                        'FOR EACH ROW EXECUTE FUNCTION cv_check_references()', t);
     END LOOP;
 END $$;
+
+-- Row versions: a table with a RowVersion column raises it with every update
+-- that leaves it as it was, as the SQLite demo's triggers do.
+CREATE OR REPLACE FUNCTION cv_raise_row_version() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.rowversion IS NOT DISTINCT FROM OLD.rowversion THEN
+        NEW.rowversion := OLD.rowversion + 1;
+    END IF;
+    RETURN NEW;
+END $$;
+
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOR t IN SELECT c.table_name FROM information_schema.columns c
+             WHERE c.table_schema = current_schema() AND c.column_name = 'rowversion'
+    LOOP
+        EXECUTE format('CREATE TRIGGER cv_row_version BEFORE UPDATE ON %I '
+                       'FOR EACH ROW EXECUTE FUNCTION cv_raise_row_version()', t);
+    END LOOP;
+END $$;

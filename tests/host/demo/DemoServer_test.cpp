@@ -17,7 +17,10 @@ TEST(DemoServerSchema, TheSqliteSchemaInTheServersDialect)
         "    VDZ18 MONEY,\n"
         "    BCE01 INT NOT NULL REFERENCES BCE1 (BCE01)\n"
         ");\n"
-        "CREATE INDEX VDZ1_BCE01 ON VDZ1 (BCE01);\n");
+        "CREATE INDEX VDZ1_BCE01 ON VDZ1 (BCE01);\n"
+        "CREATE TRIGGER VDZ1_RowVersion AFTER UPDATE ON VDZ1 WHEN NEW.RowVersion IS "
+        "OLD.RowVersion\n"
+        "BEGIN UPDATE VDZ1 SET RowVersion = OLD.RowVersion + 1 WHERE VDZ01 = NEW.VDZ01; END;\n");
     EXPECT_EQ(serverSchema(sqlite).toStdString(),
               "CREATE TABLE cv_settings (name TEXT PRIMARY KEY, value TEXT);\n"
               "CREATE TABLE VDZ1 (\n"
