@@ -145,3 +145,47 @@ CREATE OR REPLACE FUNCTION cv_save_key(doc text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
     SELECT nullif(trim(attrs->>'SaveKey'), '') FROM cv_xml_rows(doc, '/Root')
 $$;
+
+-- The SQLite demo's checking functions (SqliteCheckFunctions.h), for the
+-- procedures' number checks and save keys:
+-- a document's text as a decimal of a column with `precision` digits,
+-- `scale` of them after the point ("-?digits(.digits)?", nothing else); NULL
+-- when it is none or does not fit ...
+CREATE OR REPLACE FUNCTION cv_decimal(value text, "precision" integer, scale integer) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    number numeric;
+BEGIN
+    IF value IS NULL OR value !~ '^-?[0-9]+(\.[0-9]+)?$' OR scale < 0 OR scale > 15
+       OR "precision" <= scale OR "precision" > 18
+       OR length(ltrim(substring(value FROM '^-?([0-9]+)'), '0')) > "precision" - scale THEN
+        RETURN NULL;
+    END IF;
+    number := CAST(value AS numeric);
+    IF round(number, scale) <> number THEN
+        RETURN NULL;
+    END IF;
+    RETURN round(number, scale);
+END $$;
+
+-- ... the SHA-256 of a text's UTF-8 bytes, 64 hex digits ...
+CREATE OR REPLACE FUNCTION cv_sha256(value text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$ SELECT encode(sha256(convert_to(value, 'UTF8')), 'hex') $$;
+
+-- ... and a text's length as NVARCHAR counts it, in UTF-16 units.
+CREATE OR REPLACE FUNCTION cv_nchar_length(value text) RETURNS integer
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT char_length(value)
+           + (SELECT count(*)::integer FROM regexp_matches(value, '[\U00010000-\U0010FFFF]', 'g'))
+$$;
+
+-- A text without the blanks of any kind around it (tab, line break, no-break
+-- space, ideographic space, ...), NULL when nothing else is left.
+CREATE OR REPLACE FUNCTION cv_visible(value text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT nullif(btrim(value, ' ' || chr(9) || chr(10) || chr(11) || chr(12) || chr(13) || chr(133)
+                               || chr(160) || chr(5760) || chr(8192) || chr(8193) || chr(8194)
+                               || chr(8195) || chr(8196) || chr(8197) || chr(8198) || chr(8199)
+                               || chr(8200) || chr(8201) || chr(8202) || chr(8203) || chr(8232)
+                               || chr(8233) || chr(8239) || chr(8287) || chr(12288) || chr(65279)), '')
+$$;

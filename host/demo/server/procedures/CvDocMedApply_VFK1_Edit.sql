@@ -8,6 +8,7 @@ DECLARE
     me_id bigint;
     me_name text;
     key text := cv_save_key(lxml);
+    hash text := cv_sha256(lxml || chr(10) || 'operate=' || coalesce(operate::text, ''));
     message text;
 BEGIN
     PERFORM cv_lock_saves('CvDocMedApply_VFK1_Edit');
@@ -22,17 +23,31 @@ BEGIN
         PERFORM cv_raise('处方审核失败：用户' || me_name || '没有药师处方审核管理的权限。');
     END IF;
 
-    IF EXISTS (SELECT 1 FROM cv_save_keys k WHERE k.save_key = key) THEN
+    IF cv_nchar_length(key) > 64 THEN
+        PERFORM cv_raise('处方审核失败：保存键过长（最多64个字符）。');
+    END IF;
+    -- A resend of a document this procedure committed.
+    IF EXISTS (SELECT 1 FROM cv_save_keys k
+               WHERE k.save_key = key AND k.procedure_name = 'CvDocMedApply_VFK1_Edit'
+                 AND k.login IS NOT DISTINCT FROM suser_sname() AND k.doc_hash IS NOT DISTINCT FROM hash) THEN
         RETURN;
     END IF;
+    IF EXISTS (SELECT 1 FROM cv_save_keys k WHERE k.save_key = key) THEN
+        PERFORM cv_raise('处方审核失败：保存键（' || key || '）已用于另一次保存，不能用于这份文档。');
+    END IF;
 
+    -- The ticked rows and the records they name.
     DROP TABLE IF EXISTS pg_temp.cv_audit;
     CREATE TEMP TABLE cv_audit ON COMMIT DROP AS
     SELECT d.*, coalesce(d.VFK01, (SELECT max(f.VFK01) FROM VFK1 f WHERE f.CBM01 = d.CBM01)) AS id
     FROM (SELECT coalesce(cv_int(attrs->>'RecordID'), ord) AS n,
-                 cv_int(attrs->>'VFK01') AS VFK01,
-                 cv_int(attrs->>'CBM01') AS CBM01,
-                 nullif(trim(attrs->>'VFK13'), '') AS VFK13,
+                 nullif(trim(attrs->>'VFK01'), '') AS VFK01_text,
+                 nullif(trim(attrs->>'CBM01'), '') AS CBM01_text,
+                 nullif(trim(attrs->>'RowVersion'), '') AS RowVersion_text,
+                 cv_decimal(nullif(trim(attrs->>'VFK01'), ''), 10, 0) AS VFK01,
+                 cv_decimal(nullif(trim(attrs->>'CBM01'), ''), 10, 0) AS CBM01,
+                 cv_decimal(nullif(trim(attrs->>'RowVersion'), ''), 10, 0) AS RowVersion,
+                 cv_visible(attrs->>'VFK13') AS VFK13,
                  attrs->>'VAA05' AS VAA05
           FROM cv_xml_rows(lxml, '/Root/VFK1/Ie')
           WHERE coalesce(cv_int(attrs->>'FCheck'), 1) <> 0) d;
@@ -46,13 +61,22 @@ BEGIN
         END
         UNION ALL
         SELECT t.n, '第' || t.n || '行' || coalesce('（' || t.VAA05 || '）', '') || CASE
+            WHEN t.VFK01_text IS NOT NULL AND t.VFK01 IS NULL THEN '的VFK01不是有效的数值'
+            WHEN t.CBM01_text IS NOT NULL AND t.CBM01 IS NULL THEN '的CBM01不是有效的数值'
+            WHEN t.RowVersion_text IS NOT NULL AND t.RowVersion IS NULL THEN '的RowVersion不是有效的数值'
             WHEN f.VFK01 IS NULL
                 THEN '审核记录不存在（医嘱ID=' || coalesce(t.CBM01::text, '') || '）'
+            WHEN (SELECT count(*) FROM cv_audit x WHERE x.id = t.id) > 1
+                THEN '处方出现了多次（VFK01=' || t.id || '）'
+            WHEN f.VFK12 = 3 THEN '处方已强行通过，不能再审核'
+            WHEN f.VFK12 IN (1, 2)
+                THEN '处方已由' || coalesce(f.BCE03B, f.BCE01B::text, '')
+                     || CASE WHEN f.VFK12 = 1 THEN '审核通过' ELSE '审核不通过' END
+                     || '，只能审核待审核的处方'
+            WHEN t.RowVersion IS DISTINCT FROM f.RowVersion
+                THEN '处方审核记录（VFK01=' || f.VFK01 || '）在加载后已被修改，请刷新后重试'
             WHEN operate = 2 AND t.VFK13 IS NULL
                 THEN '审核不通过必须填写不通过原因'
-            WHEN f.VFK12 = 3 THEN '处方已强行通过，不能再审核'
-            WHEN f.VFK12 IN (1, 2) AND f.BCE01B IS DISTINCT FROM lbce01
-                THEN '处方已由' || coalesce(f.BCE03B, f.BCE01B::text, '') || '审核，不能重复审核'
         END
         FROM cv_audit t
         LEFT JOIN VFK1 f ON f.VFK01 = t.id
@@ -67,14 +91,16 @@ BEGIN
         VFK13 = t.VFK13,
         VFK15 = localtimestamp(0),
         BCE01B = me_id,
-        BCE03B = me_name
+        BCE03B = me_name,
+        RowVersion = VFK1.RowVersion + 1
     FROM cv_audit t
     WHERE VFK1.VFK01 = t.id;
 
     DROP TABLE cv_audit;
 
+    -- The document's key, committed with its work.
     IF key IS NOT NULL THEN
-        INSERT INTO cv_save_keys (save_key, procedure_name, login, saved_at)
-        VALUES (key, 'CvDocMedApply_VFK1_Edit', suser_sname(), localtimestamp(0));
+        INSERT INTO cv_save_keys (save_key, procedure_name, login, saved_at, doc_hash)
+        VALUES (key, 'CvDocMedApply_VFK1_Edit', suser_sname(), localtimestamp(0), hash);
     END IF;
 END $$;
