@@ -226,7 +226,8 @@ protected:
         std::vector<std::pair<QString, QString>> attributes;
         for (qsizetype i = 0; !rows.empty() && i < rows.columns.size(); ++i)
             if (!rows.rows.front().at(i).isNull())
-                attributes.emplace_back(rows.columns.at(i), rows.rows.front().at(i).toString());
+                attributes.emplace_back(spelled(rows.columns.at(i)),
+                                        rows.rows.front().at(i).toString());
         for (const auto& [name, value] : changes) {
             std::erase_if(attributes, [&](const auto& a) { return a.first == name; });
             if (!value.isEmpty())
@@ -236,6 +237,15 @@ protected:
         for (const auto& [name, value] : attributes)
             out += QStringLiteral(" %1=\"%2\"").arg(name, value.toHtmlEscaped());
         return out + QStringLiteral("/>");
+    }
+
+    // A column of the form tables as the schema spells it: "SELECT *" on the
+    // server answers the names the statement does not spell in lower case.
+    static QString spelled(const QString& column)
+    {
+        return column.compare(QStringLiteral("RowVersion"), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("RowVersion")
+                   : column.toUpper();
     }
 
     QString application(const QVariant& id,
