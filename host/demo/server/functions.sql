@@ -21,6 +21,26 @@ LANGUAGE sql IMMUTABLE AS $$
         '&#(13|x0*d);', chr(13), 'gi'), '&amp;', '&')
 $$;
 
+-- The document, refused as the SQLite demo refuses it when it holds a
+-- character reference to NUL ("&#0;", "&#x00;"), naming the attribute or
+-- element that holds it: the text would otherwise be cut short unseen.
+CREATE OR REPLACE FUNCTION cv_refuse_nul(doc text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    nul constant text := '&#[xX]?0+;';
+    holder text;
+BEGIN
+    IF doc IS NULL OR doc !~ nul THEN
+        RETURN doc;
+    END IF;
+    holder := coalesce(
+        '属性' || substring(doc FROM '([A-Za-z_][A-Za-z0-9_.:-]*)\s*=\s*(?:"[^"]*' || nul || '|''[^'']*' || nul || ')'),
+        '元素' || substring(doc FROM '<([A-Za-z_][A-Za-z0-9_.:-]*)[^<>]*>[^<]*' || nul) || '的文本',
+        '文本');
+    PERFORM cv_raise('XML文档的' || holder || '含有NUL字符，文本不能含有NUL字符。');
+    RETURN doc;
+END $$;
+
 -- One row per element the XPath `path` selects in the document: its position
 -- (from 1), and its attributes as a JSON object of texts. A NULL document
 -- gives no rows; a malformed one fails the statement.
@@ -31,7 +51,7 @@ LANGUAGE sql IMMUTABLE AS $$
                                              cv_xml_text((xpath('string(/*/@*[' || i || '])', e.node))[1]))
                      FROM generate_series(1, (xpath('count(/*/@*)', e.node))[1]::text::int) AS i),
                     '{}'::jsonb)
-    FROM unnest(xpath(path, xmlparse(DOCUMENT regexp_replace(doc, '^\s*<\?xml[^>]*\?>', ''))))
+    FROM unnest(xpath(path, xmlparse(DOCUMENT regexp_replace(cv_refuse_nul(doc), '^\s*<\?xml[^>]*\?>', ''))))
          WITH ORDINALITY AS e(node, ord)
 $$;
 
