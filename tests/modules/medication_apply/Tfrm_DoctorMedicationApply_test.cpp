@@ -468,7 +468,7 @@ TEST_F(MedicationApplyTest, AfterTheServerEndedTheSessionTheNextSaveReconnects)
     press("dxBarButton3");
     EXPECT_EQ(messages.value(1), QStringLiteral("保存成功！"));
     EXPECT_EQ(count(), before + 1);
-    EXPECT_EQ(count(QStringLiteral("VAA07 = 34 AND BBY01 = 9 AND VDZ09 = 5")), 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 12 AND BBY01 = 9 AND VDZ09 = 5")), 1);
 }
 
 TEST_F(MedicationApplyTest, ARefusedSaveShowsTheDatabaseMessageWithTheErrorIconAndChangesNothing)
