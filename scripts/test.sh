@@ -25,6 +25,13 @@ mkdir "$TMPDIR"
 # The window tests of the forms run a second time on a real display.
 cv_start_display
 
+# The forms' tests run on the demo's server edition too (suffix .Postgres):
+# one throwaway PostgreSQL cluster for the whole run, the demo built once
+# into a template database that each test copies.
+source "$root/scripts/test-server.sh"
+cv_start_test_server "$build/host/app/corvelian-host"
+trap 'cv_stop_test_server; cv_stop_display; rm -rf "$tests_tmp"' EXIT
+
 cd "$build"
 ctest -j 2 --output-on-failure --timeout 300
 left="$(find "$TMPDIR" -mindepth 1 -maxdepth 1)"

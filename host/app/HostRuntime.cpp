@@ -3,6 +3,7 @@
 #include "host/HostSession.h"
 
 #include "host/demo/DemoDatabase.h"
+#include "host/demo/DemoServer.h"
 #include "host/resources/HostResourceModule.h"
 #include "host/resources/StandardResources.h"
 #include "host/services/HostPrivileges.h"
@@ -17,6 +18,7 @@
 
 #include <corvelian/Protocol.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,9 +32,31 @@ namespace cv::host {
 
 using namespace corvelian;
 
-HostRuntime::HostRuntime(const HostOptions& options)
+namespace {
+
+// A server's login is the employee the procedures act for: when it is an
+// employee id, it is the host's user too unless the options name one.
+int defaultEmployee(const QString& connectionString)
 {
-    openDatabase(options);
+    bool numeric = false;
+    const int login =
+        db::connectionStringValue(connectionString, QStringLiteral("UID")).toInt(&numeric);
+    return numeric ? login : defaultDemoEmployeeId();
+}
+
+// The connection string with the password of the options' password file.
+QString withPasswordFile(const QString& connectionString, const HostOptions& options)
+{
+    if (options.passwordFile.isEmpty() || connectionString.isEmpty())
+        return connectionString;
+    return withPassword(connectionString, readPasswordFile(options.passwordFile));
+}
+
+} // namespace
+
+HostRuntime::HostRuntime(const HostOptions& options, PasswordPrompt askPassword)
+{
+    openDatabase(options, askPassword);
     HostState& state = m_host.state();
     HostDatabase::install(state, m_database);
     state.config.connectionMode = options.connectionMode;
@@ -56,7 +80,8 @@ HostRuntime::HostRuntime(const HostOptions& options)
     state.config.resourceTexts.insert(QStringLiteral("DEVRES4.3"), toolkitTranslationText());
     SystemPackage::install(state, m_database);
     loadHostSettings(m_host.config(), *m_database);
-    signInUser(m_host.config(), *m_database, options.user.value_or(defaultDemoEmployeeId()),
+    signInUser(m_host.config(), *m_database,
+               options.user.value_or(defaultEmployee(m_database->connectionString())),
                options.user.has_value());
     m_services = installHostServices(state, m_database);
 }
@@ -69,7 +94,15 @@ HostRuntime::~HostRuntime()
 
 QString HostRuntime::defaultModulePath()
 {
-    return QString::fromUtf8(CV_DEFAULT_MODULE_PATH);
+    // The module as built beside the host, else as installed beside it
+    // (<prefix>/bin/corvelian-host, <prefix>/lib/corvelian-host/).
+    const QString built = QString::fromUtf8(CV_DEFAULT_MODULE_PATH);
+    if (built.isEmpty() || QFileInfo::exists(built))
+        return built;
+    const QString installed = QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/../lib/corvelian-host/") +
+                              QFileInfo(built).fileName();
+    return QFileInfo::exists(installed) ? QDir::cleanPath(installed) : built;
 }
 
 namespace {
@@ -97,10 +130,13 @@ QString HostRuntime::defaultLogPath()
     return dataFolder() + QStringLiteral("/corvelian-host.log");
 }
 
-void HostRuntime::openDatabase(const HostOptions& options)
+void HostRuntime::openDatabase(const HostOptions& options, const PasswordPrompt& askPassword)
 {
-    QString connection = options.connectionString;
-    if (!options.demoPath.isEmpty()) {
+    QString connection = withPasswordFile(options.connectionString, options);
+    if (!options.demoServer.isEmpty()) {
+        connection = withPasswordFile(options.demoServer, options);
+        buildServerDemo(connection);
+    } else if (!options.demoPath.isEmpty()) {
         buildDemoDatabase(options.demoPath);
         connection = HostDatabase::sqliteConnectionString(options.demoPath);
     } else if (!options.databasePath.isEmpty()) {
@@ -114,7 +150,18 @@ void HostRuntime::openDatabase(const HostOptions& options)
             buildDemoDatabase(path);
         connection = HostDatabase::sqliteConnectionString(path);
     }
-    m_database = std::make_shared<HostDatabase>(connection);
+    try {
+        m_database = std::make_shared<HostDatabase>(connection);
+    } catch (const Exception& e) {
+        const bool server =
+            db::resolveConnectionString(connection).kind == db::ConnectionTarget::Kind::Odbc;
+        if (!askPassword || !server || hasPassword(connection))
+            throw;
+        const std::optional<QString> password = askPassword(e.message());
+        if (!password)
+            throw;
+        m_database = std::make_shared<HostDatabase>(withPassword(connection, *password));
+    }
     requireStaffTable(*m_database);
 }
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,9 +22,13 @@ namespace cv::host {
 
 class HostRuntime {
 public:
+    // Asked for the database password when a server refuses a connection
+    // string without one (the reason given); nullopt: the user gave none.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString& reason)>;
+
     // Opens (or builds) the database and sets the host up; throws
     // cv::Exception when the database cannot be used.
-    explicit HostRuntime(const HostOptions& options);
+    explicit HostRuntime(const HostOptions& options, PasswordPrompt askPassword = {});
     ~HostRuntime();
 
     ReferenceHost& host() { return m_host; }
@@ -60,7 +65,7 @@ public:
     static QString defaultLogPath();
 
 private:
-    void openDatabase(const HostOptions& options);
+    void openDatabase(const HostOptions& options, const PasswordPrompt& askPassword);
     static void requireStaffTable(HostDatabase& database);
     ExecResult refuseCommand(int command);
 

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
@@ -122,6 +124,19 @@ private:
     GuardedApplication& m_app;
 };
 
+// The login dialog: the server refused the connection without a password.
+std::optional<QString> askPassword(const QString& reason)
+{
+    bool ok = false;
+    const QString password = QInputDialog::getText(
+        nullptr, QStringLiteral("登录数据库"),
+        QStringLiteral("无法连接数据库服务器：\n%1\n\n请输入数据库口令：").arg(reason),
+        QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return password;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,9 +151,10 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     try {
         HostOptions options = parseHostOptions(QApplication::arguments().mid(1));
+        applyHostConfig(options);
         if (options.modulePath.isEmpty())
             options.modulePath = HostRuntime::defaultModulePath();
-        HostRuntime runtime(options);
+        HostRuntime runtime(options, headless ? HostRuntime::PasswordPrompt() : askPassword);
         const UnhandledErrorReport report(app, runtime, headless);
         if (headless && options.screenshotDir.isEmpty()) {
             QTextStream out(stdout);

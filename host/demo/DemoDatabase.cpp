@@ -323,6 +323,12 @@ void buildDemoDatabase(const QString& path)
     }
 }
 
+QString demoResourceText(const QString& path)
+{
+    registerDemoResources();
+    return resourceText(path);
+}
+
 const std::vector<DemoUser>& demoUsers()
 {
     static const std::vector<DemoUser> users = {

@@ -27,6 +27,10 @@ struct DemoUser {
 // Throws cv::Exception.
 void buildDemoDatabase(const QString& path);
 
+// A file of the demo's sources ("sql/schema.sql", "server/functions.sql"), as
+// compiled in. Throws cv::Exception when there is none.
+QString demoResourceText(const QString& path);
+
 // The users worth logging in as, in the order the host lists them.
 const std::vector<DemoUser>& demoUsers();
 

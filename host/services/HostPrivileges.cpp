@@ -10,9 +10,11 @@ namespace cv::host {
 using namespace corvelian;
 
 namespace {
+// Application names compare without case, in words both the SQLite demo and
+// a database server understand.
 const QString kCommandGrant =
     QStringLiteral("SELECT 1 FROM cv_grants WHERE employee_id = :user AND command = :value "
-                   "AND action IS NULL AND application = :application COLLATE NOCASE");
+                   "AND action IS NULL AND lower(application) = lower(:application)");
 } // namespace
 
 bool commandGrantedTo(HostDatabase& database, int employee, int command, const QString& application)

@@ -10,13 +10,16 @@
 #include "shell/TCvApplication.h"
 #include "ui/TMsgBoxEx.h"
 
+#include "common/ServerDemo.h"
 #include "host/app/HostRuntime.h"
 #include "host/services/SearchDialog.h"
 
 #include "platform/abi/ComPtr.h"
 #include "platform/abi/Exception.h"
 #include "platform/abi/WideString.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace cv::test {
 
@@ -41,6 +45,8 @@ protected:
         runtime.reset();
         shell::TCvApplication::destroyInstance();
         library::UnwireModule();
+        for (const QString& server : std::exchange(m_serverDatabases, {}))
+            ServerDemo::shared().dropDatabase(server);
     }
 
     // A fresh host and demo database with `employeeId` signed in, and the
@@ -49,19 +55,31 @@ protected:
     {
         TearDown();
         startHost(employeeId);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         bindModule();
     }
 
     // What signIn does in two steps: the host with `employeeId` signed in on
     // a fresh demo database (or on a copy of `database`) and the module
     // loaded, then the module bound to the host as CreateInstance binds it
-    // (throws where binding fails).
+    // (throws where binding fails). With CV_TEST_DATABASE=postgres the fresh
+    // database is a copy of the demo's server edition, and the login is the
+    // employee's.
     void startHost(int employeeId, const QString& database = QString())
     {
         ASSERT_TRUE(dir.isValid());
         host::HostOptions options;
         const QString path = dir.filePath(QStringLiteral("demo-%1.db").arg(++databases));
-        if (!database.isEmpty() && QFile::copy(database, path)) {
+        if (onServerDatabase()) {
+            ASSERT_TRUE(database.isEmpty()) << "a copy of a database file is SQLite's";
+            ServerDemo& demo = ServerDemo::shared();
+            if (demo.missing())
+                GTEST_SKIP() << demo.problem();
+            ASSERT_EQ(demo.problem(), "");
+            m_serverDatabases << demo.freshDatabase();
+            options.connectionString = ServerDemo::asLogin(m_serverDatabases.last(), employeeId);
+        } else if (!database.isEmpty() && QFile::copy(database, path)) {
             options.databasePath = path;
         } else {
             EXPECT_TRUE(database.isEmpty()) << "cannot copy " << database.toStdString();
@@ -163,6 +181,25 @@ protected:
         });
     }
 
+    // The database server ends every session on this test's database, as
+    // an administrator (or a failing server) does: the host's and the
+    // module's connections are lost. The host's own connection (the test's
+    // window on the data) reconnects at its next statement. Only on the
+    // server edition.
+    void endServerSessions()
+    {
+        ASSERT_FALSE(m_serverDatabases.isEmpty()) << "only a server ends sessions";
+        db::Connection admin(m_serverDatabases.last());
+        admin.open();
+        db::Query query(&admin, false);
+        query.setSql(
+            QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                           "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+        query.open();
+        EXPECT_GT(query.records().value(0).toInt(), 0);
+        database().connection().close();
+    }
+
     // The search window picks the first row it lists (or is cancelled when
     // it lists none), and remembers what it was asked for.
     void pickFirstSearchRow()
@@ -183,6 +220,7 @@ protected:
 
 private:
     std::unique_ptr<ui::TMsgBoxEx::ScopedAutoAnswer> m_answer;
+    QStringList m_serverDatabases;
 };
 
 } // namespace cv::test

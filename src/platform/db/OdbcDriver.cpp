@@ -98,12 +98,30 @@ bool charsAreUtf8(SQLHANDLE dbc)
     return QByteArrayView(name).contains("sqlite3odbc");
 }
 
+// Asked once per connection. A driver that cannot name its DBMS is taken
+// for SQL Server, where the module's text always went as it is.
+OdbcDialect dialectOf(SQLHANDLE dbc)
+{
+    char dbms[128] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)))
+        return {};
+    SQLUSMALLINT identifierCase = 0;
+    if (!SQL_SUCCEEDED(
+            SQLGetInfo(dbc, SQL_IDENTIFIER_CASE, &identifierCase, sizeof identifierCase, nullptr)))
+        identifierCase = 0;
+    return {.sqlServer = QByteArrayView(dbms).contains("SQL Server"),
+            .lowerCaseNames = identifierCase == SQL_IC_LOWER};
+}
+
 OdbcSessionTraits traitsOf(SQLHANDLE dbc)
 {
     SQLUINTEGER getData = 0;
     if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
         getData = 0;
-    return {.utf8Chars = charsAreUtf8(dbc), .getDataAnyColumn = (getData & SQL_GD_ANY_COLUMN) != 0};
+    return {.utf8Chars = charsAreUtf8(dbc),
+            .getDataAnyColumn = (getData & SQL_GD_ANY_COLUMN) != 0,
+            .dialect = dialectOf(dbc)};
 }
 
 QString errorText(const QSqlError& error)
@@ -210,9 +228,9 @@ QSqlDatabase OdbcSession::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
-void throwOdbcError(const QSqlQuery& query)
+void throwOdbcError(const QSqlQuery& query, const OdbcDialect& dialect)
 {
-    throw Exception(errorText(query.lastError()), errorNumber(query));
+    throw Exception(serverMessage(errorText(query.lastError()), dialect), errorNumber(query));
 }
 
 void throwOdbcDiagnostics(void* stmt, void* dbc)
@@ -237,22 +255,23 @@ QSqlQuery OdbcDriver::run(const Statement& statement)
 {
     QSqlQuery query(m_session->database());
     query.setForwardOnly(true);
+    const QString text = portableStatement(statement.text, m_session->traits().dialect);
     if (!statement.parameters) {
         // Direct text: sent as it is, Qt does not rewrite it.
-        if (!query.exec(statement.text))
-            throwOdbcError(query);
+        if (!query.exec(text))
+            throwOdbcError(query, m_session->traits().dialect);
         return query;
     }
     QStringList order;
-    if (!query.prepare(toPositionalMarkers(statement.text, order)))
-        throwOdbcError(query);
+    if (!query.prepare(toPositionalMarkers(text, order)))
+        throwOdbcError(query, m_session->traits().dialect);
     setQueryTimeout(query, statement.timeout >= 0 ? statement.timeout : m_timeout);
     for (const QString& name : order) {
         const Parameter* p = findParameter(*statement.parameters, name);
         query.addBindValue(p ? odbcValue(*p) : QVariant(QMetaType::fromType<QString>()));
     }
     if (!query.exec())
-        throwOdbcError(query);
+        throwOdbcError(query, m_session->traits().dialect);
     return query;
 }
 
@@ -274,7 +293,11 @@ RecordSetPtr OdbcDriver::open(const Statement& statement)
         if (!query.nextResult())
             throw Exception(QStringLiteral("The statement returned no record set."),
                             kStatementError);
-    return std::make_unique<OdbcRecordSet>(m_session, std::move(query), m_session->traits());
+    auto records =
+        std::make_unique<OdbcRecordSet>(m_session, std::move(query), m_session->traits());
+    if (m_session->traits().dialect.lowerCaseNames)
+        records->respellColumns(statement.text);
+    return records;
 }
 
 } // namespace cv::db

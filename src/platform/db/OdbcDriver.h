@@ -57,7 +57,8 @@ private:
 
 // Throws the query's error: kConnectionError for connection failures
 // (SQLSTATE class 08), kStatementError otherwise.
-[[noreturn]] void throwOdbcError(const QSqlQuery& query);
+// The message is the server's own (serverMessage).
+[[noreturn]] void throwOdbcError(const QSqlQuery& query, const OdbcDialect& dialect);
 // The same for an error ODBC reported on statement handle `stmt` of
 // connection `dbc`, with the diagnostic records as the message.
 [[noreturn]] void throwOdbcDiagnostics(void* stmt, void* dbc);

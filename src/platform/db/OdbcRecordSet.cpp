@@ -284,6 +284,12 @@ OdbcRecordSet::OdbcRecordSet(std::shared_ptr<OdbcSession> session, QSqlQuery que
 
 OdbcRecordSet::~OdbcRecordSet() = default;
 
+void OdbcRecordSet::respellColumns(QStringView statement)
+{
+    for (FieldDef& column : m_columns)
+        column.name = spelledAsInStatement(column.name, statement);
+}
+
 void OdbcRecordSet::describeColumns(const QSqlRecord& record)
 {
     for (int i = 0; i < record.count(); ++i) {

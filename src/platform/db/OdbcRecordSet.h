@@ -29,6 +29,10 @@ public:
     OdbcRecordSet(const OdbcRecordSet&) = delete;
     OdbcRecordSet& operator=(const OdbcRecordSet&) = delete;
 
+    // Column names as `statement` spells them (spelledAsInStatement), for a
+    // DBMS that folds unquoted names to lower case.
+    void respellColumns(QStringView statement);
+
     int columnCount() const override { return int(m_columns.size()); }
     FieldDef column(int index) const override { return m_columns.at(std::size_t(index)); }
     bool atEnd() const override { return m_atEnd; }

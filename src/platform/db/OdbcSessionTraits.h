@@ -1,6 +1,8 @@
 // What the ODBC driver behind a connection offers for reading results.
 #pragma once
 
+#include "OdbcDialect.h"
+
 namespace cv::db {
 
 struct OdbcSessionTraits {
@@ -10,6 +12,8 @@ struct OdbcSessionTraits {
     // SQLGetData may read an unbound column before a bound one
     // (SQL_GD_ANY_COLUMN).
     bool getDataAnyColumn = false;
+    // How the module's T-SQL and result names meet the DBMS.
+    OdbcDialect dialect;
 };
 
 } // namespace cv::db

@@ -2,6 +2,10 @@
 // number and filled with the host's Format, scripts run by code with their
 // declared parameters, the search definitions, and the three save procedures.
 #include "host/demo/DemoDatabase.h"
+#include "host/demo/DemoServer.h"
+
+#include "common/ServerDemo.h"
+#include "platform/db/ConnectionString.h"
 
 #include "platform/abi/Exception.h"
 #include "platform/db/Connection.h"
@@ -9,6 +13,7 @@
 #include "platform/text/Format.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -83,22 +88,55 @@ QVariant defaultValue(const QVariant& stored)
     return value;
 }
 
-class DemoDatabaseTest : public ::testing::Test {
+enum class Backend { Sqlite, Postgres };
+
+std::string backendName(const testing::TestParamInfo<Backend>& info)
+{
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// One suite, two databases: the SQLite demo and its server edition
+// (PostgreSQL through ODBC), each fresh for every test.
+class DemoDatabaseTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        cv::host::buildDemoDatabase(m_dir.filePath(QStringLiteral("demo.db")));
+        if (GetParam() == Backend::Postgres) {
+            cv::test::ServerDemo& demo = cv::test::ServerDemo::shared();
+            if (demo.missing())
+                GTEST_SKIP() << demo.problem();
+            ASSERT_EQ(demo.problem(), "");
+            m_server = demo.freshDatabase();
+        } else {
+            cv::host::buildDemoDatabase(m_dir.filePath(QStringLiteral("demo.db")));
+        }
         signIn(1001);
     }
+
+    void TearDown() override
+    {
+        m_db.reset();
+        if (!m_server.isEmpty())
+            cv::test::ServerDemo::shared().dropDatabase(m_server);
+    }
+
+    bool onServer() const { return GetParam() == Backend::Postgres; }
 
     // Connects as `employee`: the login the procedures act for (0: none).
     void signIn(int employee)
     {
-        QString text = QStringLiteral("Provider=SQLite;Data Source=") +
-                       m_dir.filePath(QStringLiteral("demo.db"));
-        if (employee)
-            text += QStringLiteral(";User ID=%1").arg(employee);
+        QString text;
+        if (onServer()) {
+            text = cv::db::withConnectionStringValue(m_server, QStringLiteral("Uid"),
+                                                     employee ? QString::number(employee)
+                                                              : QStringLiteral("cv"));
+        } else {
+            text = QStringLiteral("Provider=SQLite;Data Source=") +
+                   m_dir.filePath(QStringLiteral("demo.db"));
+            if (employee)
+                text += QStringLiteral(";User ID=%1").arg(employee);
+        }
         m_db = std::make_unique<cv::db::Connection>(text);
         m_db->open();
     }
@@ -117,10 +155,24 @@ protected:
         for (; !records.atEnd(); records.next()) {
             QVariantList row;
             for (int i = 0; i < records.columnCount(); ++i)
-                row.append(records.value(i));
+                row.append(comparable(records.value(i)));
             result.rows.push_back(row);
         }
         return result;
+    }
+
+    // Times as the SQLite demo hands them out, so that one expectation fits
+    // both databases.
+    static QVariant comparable(const QVariant& value)
+    {
+        if (value.metaType() == QMetaType::fromType<QDateTime>())
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        static const QRegularExpression serverTime(
+            QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.000$)"));
+        if (value.metaType() == QMetaType::fromType<QString>() &&
+            serverTime.match(value.toString()).hasMatch())
+            return value.toString().chopped(4);
+        return value;
     }
 
     QVariant scalar(const QString& sql, const Params& params = {})
@@ -152,7 +204,7 @@ protected:
     {
         QString out;
         for (const QString& table : tables) {
-            const Rows rows = select(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+            const Rows rows = select(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
             out += table + u'\n';
             for (const QVariantList& row : rows.rows) {
                 for (const QVariant& v : row)
@@ -174,7 +226,8 @@ protected:
         std::vector<std::pair<QString, QString>> attributes;
         for (qsizetype i = 0; !rows.empty() && i < rows.columns.size(); ++i)
             if (!rows.rows.front().at(i).isNull())
-                attributes.emplace_back(rows.columns.at(i), rows.rows.front().at(i).toString());
+                attributes.emplace_back(spelled(rows.columns.at(i)),
+                                        rows.rows.front().at(i).toString());
         for (const auto& [name, value] : changes) {
             std::erase_if(attributes, [&](const auto& a) { return a.first == name; });
             if (!value.isEmpty())
@@ -184,6 +237,15 @@ protected:
         for (const auto& [name, value] : attributes)
             out += QStringLiteral(" %1=\"%2\"").arg(name, value.toHtmlEscaped());
         return out + QStringLiteral("/>");
+    }
+
+    // A column of the form tables as the schema spells it: "SELECT *" on the
+    // server answers the names the statement does not spell in lower case.
+    static QString spelled(const QString& column)
+    {
+        return column.compare(QStringLiteral("RowVersion"), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("RowVersion")
+                   : column.toUpper();
     }
 
     QString application(const QVariant& id,
@@ -263,6 +325,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_server;
     std::unique_ptr<cv::db::Connection> m_db;
 };
 
@@ -362,7 +425,7 @@ TEST(DemoDatabaseBuild, ReplacesOnlyADemoDatabase)
     EXPECT_EQ(cv::host::demoUserHelp().size(), qsizetype(cv::host::demoUsers().size()));
 }
 
-TEST_F(DemoDatabaseTest, EveryScriptByNumberRunsAndReturnsTheContractColumns)
+TEST_P(DemoDatabaseTest, EveryScriptByNumberRunsAndReturnsTheContractColumns)
 {
     struct Case {
         int number;
@@ -399,7 +462,7 @@ TEST_F(DemoDatabaseTest, EveryScriptByNumberRunsAndReturnsTheContractColumns)
     }
 }
 
-TEST_F(DemoDatabaseTest, Script86FindsScriptsByCode)
+TEST_P(DemoDatabaseTest, Script86FindsScriptsByCode)
 {
     const QString body =
         scalar(QStringLiteral("SELECT body FROM cv_scripts WHERE id = 86")).toString();
@@ -418,7 +481,7 @@ TEST_F(DemoDatabaseTest, Script86FindsScriptsByCode)
     }
 }
 
-TEST_F(DemoDatabaseTest, Script1485ListsTheFormatsOfEveryReportCodeWithOneDefault)
+TEST_P(DemoDatabaseTest, Script1485ListsTheFormatsOfEveryReportCodeWithOneDefault)
 {
     // The patent medicine prescription is the one report without a default format.
     for (const auto& [code, defaults] :
@@ -435,7 +498,7 @@ TEST_F(DemoDatabaseTest, Script1485ListsTheFormatsOfEveryReportCodeWithOneDefaul
     EXPECT_TRUE(select(script(1485, {text("O'Brien")})).empty());
 }
 
-TEST_F(DemoDatabaseTest, ApplicationListsSplitByApplicantApproverAndStatus)
+TEST_P(DemoDatabaseTest, ApplicationListsSplitByApplicantApproverAndStatus)
 {
     const Rows own = select(script(16817, {number(1001)}));
     ASSERT_FALSE(own.empty());
@@ -450,7 +513,7 @@ TEST_F(DemoDatabaseTest, ApplicationListsSplitByApplicantApproverAndStatus)
         EXPECT_EQ(status.toInt(), 0);
 }
 
-TEST_F(DemoDatabaseTest, OperationListsFollowDepartmentDatesAndStatus)
+TEST_P(DemoDatabaseTest, OperationListsFollowDepartmentDatesAndStatus)
 {
     const Rows pending = select(script(16937, {number(11), text(day(-3)), text(day(1))}));
     const QVariantList ids = pending.column("VAF01");
@@ -478,7 +541,7 @@ TEST_F(DemoDatabaseTest, OperationListsFollowDepartmentDatesAndStatus)
         EXPECT_TRUE(categories.column("ACE01").contains(QVariant(code))) << code;
 }
 
-TEST_F(DemoDatabaseTest, ScriptsRunByCodeBindTheirDeclaredParameters)
+TEST_P(DemoDatabaseTest, ScriptsRunByCodeBindTheirDeclaredParameters)
 {
     const Rows scripts =
         select(QStringLiteral("SELECT id, code, body FROM cv_scripts WHERE code IS NOT NULL"));
@@ -520,7 +583,7 @@ TEST_F(DemoDatabaseTest, ScriptsRunByCodeBindTheirDeclaredParameters)
         EXPECT_EQ(status.toInt(), 0);
 }
 
-TEST_F(DemoDatabaseTest, EverySearchFindsByPartOfAChineseName)
+TEST_P(DemoDatabaseTest, EverySearchFindsByPartOfAChineseName)
 {
     struct Case {
         int id;
@@ -553,7 +616,7 @@ TEST_F(DemoDatabaseTest, EverySearchFindsByPartOfAChineseName)
     }
 }
 
-TEST_F(DemoDatabaseTest, DeleteScriptRemovesOnlyTheLoginsPendingApplications)
+TEST_P(DemoDatabaseTest, DeleteScriptRemovesOnlyTheLoginsPendingApplications)
 {
     const auto first = [&](const char* where) {
         return scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE ") +
@@ -572,7 +635,7 @@ TEST_F(DemoDatabaseTest, DeleteScriptRemovesOnlyTheLoginsPendingApplications)
     EXPECT_EQ(scalar(remaining, {{"id", othersPending}}).toInt(), 1);
 }
 
-TEST_F(DemoDatabaseTest, MedicationApplicationsAreInsertedAndUpdated)
+TEST_P(DemoDatabaseTest, MedicationApplicationsAreInsertedAndUpdated)
 {
     const int before = scalar(QStringLiteral("SELECT max(VDZ01) FROM VDZ1")).toInt();
     const int pending =
@@ -647,7 +710,7 @@ TEST_F(DemoDatabaseTest, MedicationApplicationsAreInsertedAndUpdated)
 
 // A row changed since it was loaded is refused, naming it, also when the
 // document only carries it along with the row the user changed.
-TEST_F(DemoDatabaseTest, StaleRowsAreRefusedAndTheNewerWorkKept)
+TEST_P(DemoDatabaseTest, StaleRowsAreRefusedAndTheNewerWorkKept)
 {
     const QVariant othersPending =
         scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE VDZ17 = 0 AND BCE01 = 1003"));
@@ -677,7 +740,7 @@ TEST_F(DemoDatabaseTest, StaleRowsAreRefusedAndTheNewerWorkKept)
     EXPECT_TRUE(saveApplications(reloaded).contains(QStringLiteral("在加载后已被修改")));
 }
 
-TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
+TEST_P(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
 {
     const auto first = [&](const char* where) {
         return scalar(QStringLiteral("SELECT min(VDZ01) FROM VDZ1 WHERE ") +
@@ -756,7 +819,9 @@ TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
          "业务范围（ACF01=9）"},
         {"unknown visit", 1002, fresh(R"(VAA01="3" VAA07="999" VDZ09="5")"),
          "就诊不存在（VAA07=999）"},
-        {"no login", 0, good, "当前登录用户（未登录）不是本院职工"},
+        // A server always has a login: one that is no employee.
+        {"no login", 0, good,
+         onServer() ? "当前登录用户（cv）不是本院职工" : "当前登录用户（未登录）不是本院职工"},
         {"login without the command", 1011, good, "用户郑丽没有医生用药申请管理的权限"},
     };
     for (const Case& c : cases) {
@@ -779,7 +844,7 @@ TEST_F(DemoDatabaseTest, RefusedMedicationApplicationsChangeNothing)
 
 // Every number fits its column and the clinical bounds, so that nothing stored
 // can break a later load or save; a text with NUL is refused, not shortened.
-TEST_F(DemoDatabaseTest, ValuesThatWouldBlockLaterSavesAreRefused)
+TEST_P(DemoDatabaseTest, ValuesThatWouldBlockLaterSavesAreRefused)
 {
     const auto row = [](const char* attributes) {
         return QStringLiteral(R"(<Ie VDZ17="0" VAA01="3" VAA07="3" BBY01="4" %1/>)")
@@ -819,8 +884,10 @@ TEST_F(DemoDatabaseTest, ValuesThatWouldBlockLaterSavesAreRefused)
 // column: texts beyond their column (VARCHAR counts a Chinese character as two
 // bytes), control characters, and patients, visits, drugs or staff that do not
 // exist. What it refuses changes nothing.
-TEST_F(DemoDatabaseTest, TheSchemaRefusesWhatTheHospitalServerRefuses)
+TEST_P(DemoDatabaseTest, TheSchemaRefusesWhatTheHospitalServerRefuses)
 {
+    if (onServer())
+        GTEST_SKIP() << "the server's own constraints word their refusals themselves";
     signIn(1002);
     const QString row =
         QStringLiteral(R"(<Ie VDZ17="0" ACF01="2" VAA01="%1" VAA07="%2" BBY01="%3" )"
@@ -924,7 +991,7 @@ TEST_F(DemoDatabaseTest, TheSchemaRefusesWhatTheHospitalServerRefuses)
 // A resend of a document a procedure committed (the answer was lost with the
 // connection) changes nothing and succeeds; a refused document's key stays
 // unused, so the corrected document with it goes through.
-TEST_F(DemoDatabaseTest, AResentCommittedDocumentChangesNothing)
+TEST_P(DemoDatabaseTest, AResentCommittedDocumentChangesNothing)
 {
     const QString pending =
         scalar(QStringLiteral("SELECT min(VFK01) FROM VFK1 WHERE VFK12 = 0")).toString();
@@ -1029,7 +1096,7 @@ TEST_F(DemoDatabaseTest, AResentCommittedDocumentChangesNothing)
     }
 }
 
-TEST_F(DemoDatabaseTest, OperationApprovalRecordsApproverItemsAndOperations)
+TEST_P(DemoDatabaseTest, OperationApprovalRecordsApproverItemsAndOperations)
 {
     // Application 4 of 李娜 has its anaesthesia (104) and an additional
     // operation (117); the approver changes the first, drops the second and
@@ -1075,7 +1142,7 @@ TEST_F(DemoDatabaseTest, OperationApprovalRecordsApproverItemsAndOperations)
     EXPECT_TRUE(approveOperation(xml).isEmpty()) << "the same approver may confirm again";
 }
 
-TEST_F(DemoDatabaseTest, OperationApprovalWithoutItemsOrOperationsElementsKeepsThem)
+TEST_P(DemoDatabaseTest, OperationApprovalWithoutItemsOrOperationsElementsKeepsThem)
 {
     const QString before = dump({"VEJ1"});
     ASSERT_TRUE(
@@ -1096,7 +1163,7 @@ TEST_F(DemoDatabaseTest, OperationApprovalWithoutItemsOrOperationsElementsKeepsT
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM VEJ1 WHERE VAF01 = 2")).toInt(), 0);
 }
 
-TEST_F(DemoDatabaseTest, RefusedOperationApprovalsChangeNothing)
+TEST_P(DemoDatabaseTest, RefusedOperationApprovalsChangeNothing)
 {
     const auto doc = [](const QString& user, int app, const QString& items, const QString& ops) {
         return QStringLiteral("<Root>%1<VEI1><Ie VAF01=\"%2\" VAF14=\"2024-05-02 10:00:00:000\" "
@@ -1168,7 +1235,7 @@ TEST_F(DemoDatabaseTest, RefusedOperationApprovalsChangeNothing)
     EXPECT_EQ(dump(tables), before);
 }
 
-TEST_F(DemoDatabaseTest, AuditSetsStatusReasonAuditorAndTime)
+TEST_P(DemoDatabaseTest, AuditSetsStatusReasonAuditorAndTime)
 {
     const Rows pending = select(
         QStringLiteral("SELECT VFK01, CBM01 FROM VFK1 WHERE VFK12 = 0 ORDER BY VFK01 LIMIT 4"));
@@ -1210,7 +1277,7 @@ TEST_F(DemoDatabaseTest, AuditSetsStatusReasonAuditorAndTime)
     EXPECT_EQ(rejected.at(0, "BCE03B").toString(), QStringLiteral("郑丽"));
 }
 
-TEST_F(DemoDatabaseTest, RefusedAuditsChangeNothing)
+TEST_P(DemoDatabaseTest, RefusedAuditsChangeNothing)
 {
     const QString pending =
         scalar(QStringLiteral("SELECT min(VFK01) FROM VFK1 WHERE VFK12 = 0")).toString();
@@ -1276,3 +1343,6 @@ TEST_F(DemoDatabaseTest, RefusedAuditsChangeNothing)
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Databases, DemoDatabaseTest,
+                         testing::Values(Backend::Sqlite, Backend::Postgres), backendName);

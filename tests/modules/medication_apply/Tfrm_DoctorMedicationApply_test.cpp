@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace cv::test {
 namespace {
 
@@ -450,6 +452,33 @@ TEST_F(MedicationApplyTest, SavingAgainAfterTheConnectionDroppedCreatesNothingTw
     press("dxBarButton3"); // nothing changed since: nothing is sent again
     EXPECT_EQ(messages.size(), 2);
     EXPECT_EQ(count(), before + 1);
+}
+
+// The database server ends the terminal's sessions while the doctor edits:
+// the save fails as a lost connection and says so, the module reconnects on
+// the next statement, and saving again creates the application once.
+TEST_F(MedicationApplyTest, AfterTheServerEndedTheSessionTheNextSaveReconnects)
+{
+    if (!onServerDatabase())
+        GTEST_SKIP() << "only a database server ends sessions";
+    ASSERT_NE(open(kApplicationLaunch), nullptr);
+    const int before = count();
+    addCompleteRow(QStringLiteral("利奈唑胺"), QStringLiteral("5"));
+    endServerSessions();
+
+    press("dxBarButton3");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("保存失败."))) << messages[0].toStdString();
+    // The host heard of the lost connection (ReportConnectionLost).
+    const auto& progress = host().state().progress;
+    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(),
+                            [](const host::ProgressCall& call) { return call.kind == 4; }));
+    EXPECT_EQ(count(), before);
+
+    press("dxBarButton3");
+    EXPECT_EQ(messages.value(1), QStringLiteral("保存成功！"));
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(count(QStringLiteral("VAA07 = 12 AND BBY01 = 9 AND VDZ09 = 5")), 1);
 }
 
 TEST_F(MedicationApplyTest, ARefusedSaveShowsTheDatabaseMessageWithTheErrorIconAndChangesNothing)

@@ -347,7 +347,7 @@ TEST_F(ApprovalDialogTest, ARefusedApprovalKeepsTheDialogWithItsEditsAndTheDatab
         {"changed meanwhile",
          [this](int application, Grid*) {
              exec(QStringLiteral("UPDATE VAF1 SET BBX01 = (SELECT min(b.BBX01) FROM BBX1 b "
-                                 "WHERE b.BDA01 = 'S' AND b.BBX01 IS NOT VAF1.BBX01) "
+                                 "WHERE b.BDA01 = 'S' AND b.BBX01 IS DISTINCT FROM VAF1.BBX01) "
                                  "WHERE VAF01 = %1")
                       .arg(application));
          },

@@ -92,15 +92,13 @@ TEST_F(RxAuditPrintingTest, AWesternPrescriptionPreviewsItsLinesInsideTheWindow)
     const int prescription = firstPending(0);
     previewPrescription(prescription);
 
-    const QStringList lines = runtime->database()
-                                  .run(QStringLiteral("SELECT group_concat(VAF01, ',') FROM "
-                                                      "(SELECT VAF01 FROM VAF1 WHERE CBM01 = %1 "
-                                                      "ORDER BY VAF59, VAF01)")
-                                           .arg(prescription))
-                                  .rows.at(0)
-                                  .at(0)
-                                  .toString()
-                                  .split(u',');
+    QStringList lines;
+    for (const auto& row : runtime->database()
+                               .run(QStringLiteral("SELECT VAF01 FROM VAF1 WHERE CBM01 = %1 "
+                                                   "ORDER BY VAF59, VAF01")
+                                        .arg(prescription))
+                               .rows)
+        lines << row.at(0).toString();
     ASSERT_EQ(lines.size(), 3);
     host::PrintProgram* print = printProgram();
     ASSERT_NE(print, nullptr);

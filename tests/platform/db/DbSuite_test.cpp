@@ -294,6 +294,40 @@ TEST_P(ServerDbTest, UnreachableServerIsAConnectionError)
     EXPECT_FALSE(unreachable.isConnected());
 }
 
+// The module's T-SQL on a server that is not SQL Server: the procedure call
+// and the conditional rollback in their portable forms, result columns
+// spelled as the statement spells them.
+TEST_P(ServerDbTest, ModuleStatementsReachAServerThatIsNotSqlServer)
+{
+    exec(QStringLiteral("CREATE TEMP TABLE saved(doc TEXT, n INT)"));
+    exec(QStringLiteral("CREATE OR REPLACE FUNCTION cv_dialect_save(doc TEXT, n INT) RETURNS void "
+                        "LANGUAGE plpgsql AS $$ BEGIN "
+                        "IF n < 0 THEN RAISE EXCEPTION '保存失败：%', n; END IF; "
+                        "INSERT INTO saved VALUES (doc, n); END $$"));
+    Query call(m_connection.get());
+    call.setSql(QStringLiteral("Exec dbo.cv_dialect_save :XML, :N"));
+    call.parameter(u"XML").setValue(QStringLiteral("<Root><Ie a=\"甲\"/></Root>"));
+    call.parameter(u"N").setValue(1);
+    call.execSql();
+    call.parameter(u"N").setValue(-2);
+    const cv::Exception refused = thrownBy([&] { call.execSql(); });
+    EXPECT_EQ(refused.code(), kStatementError);
+    EXPECT_EQ(refused.message(), QStringLiteral("保存失败：-2"));
+
+    exec(QStringLiteral("BEGIN"));
+    exec(QStringLiteral("INSERT INTO saved VALUES ('undone', 2)"));
+    exec(QStringLiteral("IF @@TRANCOUNT>0 ROLLBACK TRAN"));
+    exec(QStringLiteral("IF @@TRANCOUNT>0 ROLLBACK TRAN")); // none open: nothing to do
+
+    Query q(m_connection.get(), false);
+    q.setSql(QStringLiteral("SELECT doc AS SavedDoc, N FROM saved"));
+    q.open();
+    EXPECT_EQ(q.records().column(0).name, QStringLiteral("SavedDoc"));
+    EXPECT_EQ(q.records().column(1).name, QStringLiteral("N"));
+    EXPECT_EQ(readAll(q.records()), (Rows{{QStringLiteral("<Root><Ie a=\"甲\"/></Root>"), 1}}));
+    exec(QStringLiteral("DROP FUNCTION cv_dialect_save"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ServerDbTest, testing::Values(Backend::OdbcPostgres),
                          backendName);
 
