@@ -189,9 +189,12 @@ TEST_F(PackageTest, InitializeConfiguresTheConnection)
     };
     const Case cases[] = {
         {"shared connection", 1, nullptr, "UseHostConnection|1"},
-        {"own connection", 0, "45", "ConfigureConnection|Provider=SQLite;Data Source=:memory:|45"},
-        {"bad time-out", 0, "abc", "ConfigureConnection|Provider=SQLite;Data Source=:memory:|30"},
-        {"no time-out", 0, nullptr, "ConfigureConnection|Provider=SQLite;Data Source=:memory:|30"},
+        {"own connection", 0, "45",
+         "ConfigureConnection|Provider=SQLite;Data Source=\":memory:\"|45"},
+        {"bad time-out", 0, "abc",
+         "ConfigureConnection|Provider=SQLite;Data Source=\":memory:\"|30"},
+        {"no time-out", 0, nullptr,
+         "ConfigureConnection|Provider=SQLite;Data Source=\":memory:\"|30"},
     };
     for (const Case& c : cases) {
         extension.reset();
@@ -204,7 +207,7 @@ TEST_F(PackageTest, InitializeConfiguresTheConnection)
             host.config().settings.remove(QStringLiteral(".TimeOut"));
         createPackage();
         ASSERT_FALSE(services->calls.isEmpty()) << c.name;
-        EXPECT_EQ(services->calls.first(), QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_EQ(services->calls.first().toStdString(), c.expected) << c.name;
         EXPECT_EQ(services->calls.last(), QStringLiteral("ApplyDateTimeFormats")) << c.name;
     }
 }

@@ -175,8 +175,9 @@ TEST_F(PatientContextTest, ADoctorAppliesForADrugForTheChosenVisitInTheHostWindo
         const QModelIndex index = model->index(grid->currentIndex().row(), column(caption));
         grid->setCurrentIndex(index);
         grid->edit(index);
+        // A fixed column's cell is edited in the view laid over the grid.
         QLineEdit* edit = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        for (QLineEdit* e : grid->findChildren<QLineEdit*>())
             if (e->isVisible())
                 edit = e;
         ASSERT_NE(edit, nullptr) << caption.toStdString();
