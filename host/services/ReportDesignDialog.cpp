@@ -31,9 +31,11 @@ void ReportDesignDialog::buildLayout()
     auto* splitter = new QSplitter(this);
     m_editor = new QPlainTextEdit(splitter);
     m_editor->setObjectName(QStringLiteral("templateEdit"));
+    m_editor->setAccessibleName(QStringLiteral("报表模板"));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_browser = new QTextBrowser(splitter);
     m_browser->setObjectName(QStringLiteral("previewBrowser"));
+    m_browser->setAccessibleName(QStringLiteral("预览"));
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("errorLabel"));
     m_error->setStyleSheet(QStringLiteral("color: #b00020"));

@@ -1,13 +1,15 @@
 // The fixture itself: the three commands open on the demo database and a
 // user without a command's grant is refused.
-#include "AccessibleWalk.h"
 #include "ModuleFixture.h"
+#include "common/AccessibleWalk.h"
 
 #include "ui/TCForm.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace cv::test {
@@ -47,6 +49,26 @@ TEST(AccessibleWalkTest, FindsAFieldNobodyNamedAndNothingElse)
     const QStringList faults = accessibilityFaults(&window);
     ASSERT_EQ(faults.size(), 1) << faults.join(u'\n').toStdString();
     EXPECT_TRUE(faults[0].contains(QStringLiteral("unnamed")));
+}
+
+// A plain table view reads its hidden columns to a screen reader; the walk
+// says so.
+TEST(AccessibleWalkTest, FindsAHiddenColumnThatIsRead)
+{
+    QStandardItemModel model(1, 3);
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("选择"), QStringLiteral("ID"), QStringLiteral("患者")});
+    model.setItem(0, 2, new QStandardItem(QStringLiteral("王秀英")));
+    QTableView view;
+    view.setAccessibleName(QStringLiteral("申请列表"));
+    view.setModel(&model);
+    view.show();
+    EXPECT_TRUE(accessibilityFaults(&view).isEmpty());
+
+    view.setColumnHidden(1, true);
+    const QStringList faults = accessibilityFaults(&view);
+    ASSERT_EQ(faults.size(), 1) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults[0].contains(QStringLiteral("reads 3 columns, shows 2")));
 }
 
 } // namespace

@@ -300,11 +300,12 @@ UPDATE VDZ1 SET VDZ17 = 1,
     VDZ12 = datetime(VDZ08, '+2 hours'), VDZ13 = datetime(VDZ08, '+2 hours', printf('+%d days', VDZ09)),
     VDZ14 = VDZ09, VDZ15 = datetime(VDZ08, '+2 hours')
 WHERE VAA07 % 3 = 0;
+-- Applications are dated in the past, as the server's clock dates them.
 -- The surgery director's own applications: one pending, one approved by the
 -- medical affairs office.
 INSERT INTO VDZ1 (ACF01, VAA01, VAA07, BBY01, VDZ08, VDZ09, VDZ12, VDZ13, VDZ14, VDZ15, VDZ16, VDZ17, VDZ18, VDZ19, VDZ20, BCE01, BCE03, BCE01A)
 VALUES
-    (2, 2, 2, 14, datetime('now', 'localtime', 'start of day', '+8 hours', '+20 minutes'), 3, NULL, NULL, NULL, NULL, '术后低蛋白血症', 0, 3, '瓶', 3, 1001, '张伟', NULL),
+    (2, 2, 2, 14, datetime('now', 'localtime', '-2 hours', '-20 minutes'), 3, NULL, NULL, NULL, NULL, '术后低蛋白血症', 0, 3, '瓶', 3, 1001, '张伟', NULL),
     (2, 11, 11, 4, datetime('now', 'localtime', 'start of day', '-2 days', '+9 hours'), 5,
      datetime('now', 'localtime', 'start of day', '-2 days', '+11 hours'), datetime('now', 'localtime', 'start of day', '+3 days', '+11 hours'), 5,
      datetime('now', 'localtime', 'start of day', '-2 days', '+11 hours'), '腹腔感染，多重耐药', 1, 30, '支', 30, 1001, '张伟', 1021);

@@ -10,7 +10,7 @@ VALUES
     (1, 13, 53, 10, datetime('now', 'localtime', 'start of day', '-3 days', '+10 hours'), 7,
      datetime('now', 'localtime', 'start of day', '-3 days', '+14 hours'), datetime('now', 'localtime', 'start of day', '+4 days', '+14 hours'), 7,
      datetime('now', 'localtime', 'start of day', '-3 days', '+14 hours'), '侵袭性真菌感染复诊', 1, 14, '支', 14, 1005, '陈静', 1004),
-    (1, 16, 56, 12, datetime('now', 'localtime', 'start of day', '+8 hours', '+5 minutes'), 9,
+    (1, 16, 56, 12, datetime('now', 'localtime', '-2 hours', '-35 minutes'), 9,
      NULL, NULL, NULL, NULL, '腰椎术后慢性疼痛，门诊随访', 0, 3, '贴', 3, 1006, '杨帆', NULL),
     (2, 30, 30, 9, datetime('now', 'localtime', 'start of day', '-1 days', '+15 hours', '+30 minutes'), 10,
      NULL, NULL, NULL, NULL, '耐甲氧西林金黄色葡萄球菌肺炎', 0, 20, '袋', 20, 1008, '黄磊', NULL),

@@ -4,6 +4,7 @@
 #include "CheckBoxDelegate.h"
 #include "DateEditDelegate.h"
 #include "FrozenView.h"
+#include "GridAccessible.h"
 #include "HeaderGlyph.h"
 #include "ImageComboDelegate.h"
 #include "LookupComboDelegate.h"
@@ -24,6 +25,7 @@ namespace cv::widgets {
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
+    GridAccessible::install();
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(DoubleClicked | SelectedClicked | EditKeyPressed | AnyKeyPressed);
@@ -38,6 +40,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     QHeaderView* header = horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, &DataGrid::placeGlyphs);
     connect(header, &QHeaderView::sectionMoved, this, &DataGrid::placeGlyphs);
+    connect(header, &QHeaderView::sectionMoved, this, [this] { announceColumns(); });
     connect(header, &QHeaderView::geometriesChanged, this, &DataGrid::placeGlyphs);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::placeGlyphs);
 }
@@ -164,7 +167,10 @@ void DataGrid::applyColumn(GridColumn& column)
 
 void DataGrid::applyLayout(const GridColumn& column)
 {
-    setColumnHidden(column.index(), !column.isVisible());
+    if (isColumnHidden(column.index()) == column.isVisible()) {
+        setColumnHidden(column.index(), !column.isVisible());
+        announceColumns();
+    }
     if (column.width() > 0)
         setColumnWidth(column.index(), column.width());
     syncFrozenColumns();
@@ -263,7 +269,10 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     // before the table's cursor moves.
     if (m_frozen)
         m_frozen->finishEditing(previous, current.row() != previous.row());
-    QTableView::currentChanged(current, previous); // commits an open editor first
+    // Commits an open editor first. QTableView's override would announce the
+    // cell by the model's column count, hidden columns included.
+    QAbstractItemView::currentChanged(current, previous);
+    announce(QAccessible::Focus, current);
     if (current.row() == previous.row())
         return;
     if (!m_pulling && m_model && current.isValid()) {
@@ -278,6 +287,39 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         }
     }
     emit focusedRecordChanged(currentIndex().row());
+}
+
+void DataGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    announce(QAccessible::SelectionAdd, selected.indexes().value(0));
+    announce(QAccessible::SelectionRemove, deselected.indexes().value(0));
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void DataGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    announce(QAccessible::Focus, currentIndex());
+}
+
+void DataGrid::announce(QAccessible::Event what, const QModelIndex& index)
+{
+    if (!QAccessible::isActive() || !index.isValid())
+        return;
+    const int child = GridAccessible::childIndexOf(this, index);
+    if (child < 0)
+        return;
+    QAccessibleEvent event(this, what);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
+void DataGrid::announceColumns()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
 }
 
 // ---------------------------------------------------------------- editing

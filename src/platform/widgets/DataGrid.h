@@ -13,6 +13,7 @@
 #include "GridStyles.h"
 #include "MemTableModel.h"
 
+#include <QAccessible>
 #include <QMap>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -106,6 +107,9 @@ signals:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -129,6 +133,10 @@ private:
     void closeTo(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
     void connectModel();
     void followCursor(int row);
+    // Tells assistive technology about a cell, numbered as GridAccessible
+    // numbers it, and about columns shown, hidden or moved.
+    void announce(QAccessible::Event what, const QModelIndex& index);
+    void announceColumns();
     void showRow(int row);
     int firstVisibleColumn() const;
     void cellEdited(const QModelIndex& index, const QVariant& value);

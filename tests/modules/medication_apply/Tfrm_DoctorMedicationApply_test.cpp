@@ -1,7 +1,7 @@
 // Command 1 as doctors and approvers use it: the real window, offscreen, in
 // the module wired on a fresh demo database, driven through its toolbar,
 // navigator and grid cells.
-#include "AccessibleWalk.h"
+#include "common/AccessibleWalk.h"
 #include "ModuleFixture.h"
 
 #include "medication_apply/Tfrm_DoctorMedicationApply.h"

@@ -1,7 +1,7 @@
 // The operation approval list driven as an approver uses it, offscreen, on a
 // fresh demo database: the lists of both tabs, the details of a clicked
 // application, approving through the dialog, and printing.
-#include "AccessibleWalk.h"
+#include "common/AccessibleWalk.h"
 #include "ApprovalFixture.h"
 
 #include "operation_approval/ApprovalStore.h"

@@ -1,7 +1,7 @@
 // The audit window's reports: the focused prescription previewed inside the
 // window by its kind, and the list previewed, printed and designed; with
 // pictures of the window at work.
-#include "AccessibleWalk.h"
+#include "common/AccessibleWalk.h"
 #include "RxAuditFixture.h"
 
 #include "modules/rx_audit/PreviewSplitter.h"

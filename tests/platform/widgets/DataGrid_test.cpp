@@ -2,6 +2,7 @@
 
 #include "platform/widgets/ButtonLineEdit.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridAccessible.h"
 #include "platform/widgets/HeaderGlyph.h"
 #include "platform/widgets/TdxBarManager.h"
 
@@ -29,6 +30,20 @@ QIcon filled(const QColor& colour, int side = 12)
     QPixmap pixmap(side, side);
     pixmap.fill(colour);
     return QIcon(pixmap);
+}
+
+// The header row as a screen reader reads it.
+QStringList headersRead(QAccessibleInterface* view)
+{
+    QStringList names;
+    const int columns = view->tableInterface()->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        QAccessibleInterface* header = view->child(c);
+        names << (header && header->role() == QAccessible::ColumnHeader
+                      ? header->text(QAccessible::Name)
+                      : QStringLiteral("?"));
+    }
+    return names;
 }
 
 class DataGridTest : public testing::Test {
@@ -319,6 +334,92 @@ TEST_F(DataGridTest, DownOnTheLastRowAppendsWhenAllowed)
     EXPECT_EQ(keys.at(0).at(0).toInt(), int(Qt::Key_Down));
 }
 
+// What a screen reader reads: the columns a sighted user sees, a header row,
+// then the rows, each cell where the reader's index says it is.
+TEST_F(DataGridTest, ScreenReadersReadOnlyTheShownColumns)
+{
+    name->setVisible(false);
+    show();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(headersRead(view), QStringList({QStringLiteral("选择"), QStringLiteral("范围"),
+                                              QStringLiteral("申请时间")}));
+    EXPECT_EQ(view->childCount(), (3 + 1) * 3);
+    QAccessibleInterface* kindOfLiSi = view->child((1 + 1) * 3 + 1);
+    ASSERT_NE(kindOfLiSi, nullptr);
+    EXPECT_EQ(kindOfLiSi->text(QAccessible::Name), QStringLiteral("住院"));
+    EXPECT_EQ(kindOfLiSi->role(), QAccessible::Cell);
+    EXPECT_EQ(view->indexOfChild(kindOfLiSi), (1 + 1) * 3 + 1);
+    EXPECT_EQ(
+        kindOfLiSi->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+        QStringLiteral("范围"));
+
+    name->setVisible(true);
+    EXPECT_EQ(headersRead(view).value(1), QStringLiteral("姓名"));
+    EXPECT_EQ(view->tableInterface()->cellAt(0, 1)->text(QAccessible::Name),
+              QStringLiteral("张三"));
+}
+
+TEST_F(DataGridTest, ATickBoxCellIsNamedByItsColumnAndTicksThroughItsAction)
+{
+    show();
+    QAccessibleTableInterface* cells =
+        QAccessible::queryAccessibleInterface(&grid)->tableInterface();
+    QAccessibleInterface* box = cells->cellAt(1, 0);
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("选择"));
+    EXPECT_TRUE(box->state().checkable);
+    EXPECT_FALSE(box->state().checked);
+    QAccessibleActionInterface* actions = box->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(stored(1, "FLAG").toInt(), 1);
+    EXPECT_TRUE(box->state().checked);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+
+    flag->setEditing(false);
+    EXPECT_FALSE(
+        box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    EXPECT_TRUE(box->state().checkable); // still read as ticked or not
+}
+
+TEST_F(DataGridTest, AHeaderGlyphReadsAsACheckableHeaderThatItsActionClicks)
+{
+    grid.setHeaderGlyph(flag->index(), filled(Qt::darkGreen), true);
+    show();
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(&grid)->child(0);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::ColumnHeader);
+    EXPECT_TRUE(header->state().checkable);
+    EXPECT_TRUE(header->state().checked);
+    QSignalSpy clicks(&grid, &DataGrid::columnHeaderClicked);
+    header->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toInt(), flag->index());
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&grid)->child(1)->state().checkable);
+}
+
+// Focus and selection are announced with the index GridAccessible counts,
+// not Qt's, which counts hidden columns too.
+TEST_F(DataGridTest, TheFocusedCellIsAnnouncedAsTheReaderCountsIt)
+{
+    name->setVisible(false);
+    show();
+    grid.setFocus();
+    grid.setCurrentIndex(cell(2, at));
+    const int child = GridAccessible::childIndexOf(&grid, cell(2, at));
+    EXPECT_EQ(child, (2 + 1) * 3 + 2);
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&grid);
+    QAccessibleInterface* read = view->child(child);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), cell(2, at).data().toString());
+    if (grid.hasFocus()) {
+        EXPECT_EQ(view->focusChild(), read);
+        EXPECT_TRUE(read->state().focused);
+    }
+    EXPECT_EQ(GridAccessible::childIndexOf(&grid, cell(2, name)), -1);
+}
+
 // Frozen columns: a second view laid over the left edge shows them while
 // the rest scroll; both views share the cursor, and a frozen cell is edited
 // where it is seen.
@@ -418,15 +519,25 @@ TEST_F(FrozenGridTest, AFrozenCellIsEditedInTheFrozenViewAndTabMovesOn)
     EXPECT_EQ(stored(1, "NAME").toString(), QStringLiteral("李四光"));
 }
 
-TEST_F(FrozenGridTest, ScreenReadersSeeOneGridWithEveryColumn)
+TEST_F(FrozenGridTest, ScreenReadersSeeOneGridInTheOrderShown)
 {
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&grid);
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(headersRead(view), QStringList({QStringLiteral("选择"), QStringLiteral("范围"),
+                                              QStringLiteral("姓名"), QStringLiteral("申请时间")}));
     QAccessibleTableInterface* cells = view->tableInterface();
-    ASSERT_NE(cells, nullptr);
-    EXPECT_EQ(cells->columnCount(), 4);
-    EXPECT_EQ(cells->columnDescription(kind->index()), QStringLiteral("范围"));
-    EXPECT_TRUE(cells->cellAt(0, flag->index())->state().checked);
+    EXPECT_TRUE(cells->cellAt(0, 0)->state().checked);
+    EXPECT_EQ(cells->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("住院"));
+
+    // Scrolled to the far right, the frozen cells are still where the reader says.
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    const QRect frozenArea(frozen->viewport()->mapToGlobal(QPoint()), frozen->viewport()->size());
+    QAccessibleInterface* kindCell = cells->cellAt(1, 1);
+    EXPECT_TRUE(frozenArea.contains(kindCell->rect().center()));
+    EXPECT_FALSE(kindCell->state().invisible);
+    EXPECT_EQ(view->childAt(kindCell->rect().center().x(), kindCell->rect().center().y()),
+              kindCell);
+    EXPECT_TRUE(cells->cellAt(1, 2)->state().invisible); // 姓名 scrolled away under them
 }
 
 // A picture of a grid with Chinese captions under a toolbar, for a person
