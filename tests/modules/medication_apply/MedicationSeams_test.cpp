@@ -3,7 +3,7 @@
 // editor (keyboard and mouse, cancelled and opened again), saving with an
 // editor still open, and unsaved rows asked about before anything drops them.
 // Run offscreen and on a real display.
-#include "DeskUser.h"
+#include "common/DeskUser.h"
 #include "ModuleFixture.h"
 
 #include "medication_apply/Tfrm_DoctorMedicationApply.h"

@@ -4,7 +4,7 @@
 // an editor still open, minimizing and restoring. Run offscreen and on a
 // real display.
 #include "ApprovalFixture.h"
-#include "DeskUser.h"
+#include "common/DeskUser.h"
 
 #include "host/app/MainWindow.h"
 #include "host/services/SearchDialog.h"

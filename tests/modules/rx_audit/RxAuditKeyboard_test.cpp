@@ -3,7 +3,7 @@
 // "刷新", tick a prescription, give a reason through the search window,
 // reject it with "审核不通过" and open the preview. Run offscreen and on a
 // real display.
-#include "DeskUser.h"
+#include "common/DeskUser.h"
 #include "RxAuditFixture.h"
 
 #include "host/services/SearchDialog.h"

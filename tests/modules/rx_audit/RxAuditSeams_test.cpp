@@ -2,7 +2,7 @@
 // the desk: the host's real search window over an open cell editor, opened
 // with the mouse and with the keyboard, cancelled and opened again; an audit
 // with an editor still open. Run offscreen and on a real display.
-#include "DeskUser.h"
+#include "common/DeskUser.h"
 #include "RxAuditFixture.h"
 
 #include "host/services/SearchDialog.h"

@@ -3,7 +3,7 @@
 // follow the current row, the list opened by a command text refreshed as
 // itself, identifiers that cannot be typed over, whole statuses, a timer that
 // does not ask again, and the header's tick box that shows the rows.
-#include "DeskUser.h"
+#include "common/DeskUser.h"
 #include "RxAuditFixture.h"
 
 #include "modules/rx_audit/AuditStore.h"
