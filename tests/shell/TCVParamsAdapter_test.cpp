@@ -154,7 +154,7 @@ TEST(ParamsAdapter, FailedConversionLeavesTheTextAndReportsTheError)
     EXPECT_EQ(format.toQString(), QStringLiteral("A=%d"));
     WideString error;
     params->GetLastError(error.put());
-    EXPECT_EQ(error.toQString(), QStringLiteral("'12a' is not a valid integer value"));
+    EXPECT_EQ(error.toQString(), QStringLiteral("'12a'不是有效的整数"));
 }
 
 TEST(ParamsAdapter, ArgumentConversionTable)

@@ -39,7 +39,7 @@ public:
     iconv_t get() const
     {
         if (m_cd == kInvalid)
-            throw Exception(QStringLiteral("Code page 936 conversion is not available (iconv)"));
+            throw Exception(QStringLiteral("代码页936转换不可用（iconv）"));
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr); // initial state
         return m_cd;
     }
@@ -113,7 +113,7 @@ QByteArray toCp936(QStringView text)
             continue;
         }
         if (error != EILSEQ && error != EINVAL)
-            throw Exception(QStringLiteral("Code page 936 conversion failed: %1")
+            throw Exception(QStringLiteral("代码页936转换失败：%1")
                                 .arg(QString::fromLocal8Bit(std::strerror(error))));
         // Not representable, or not valid UTF-16: one '?' for the code point.
         reserveOut(buffer, out, outLeft, 1);
@@ -165,7 +165,7 @@ QString fromCp936(QByteArrayView bytes)
                 continue;
         }
         if (error != EILSEQ && error != EINVAL)
-            throw Exception(QStringLiteral("Code page 936 conversion failed: %1")
+            throw Exception(QStringLiteral("代码页936转换失败：%1")
                                 .arg(QString::fromLocal8Bit(std::strerror(error))));
         result[used++] = QChar(QChar::ReplacementCharacter);
         // An unmapped lead/trail pair is one bad character; a lead byte followed by an

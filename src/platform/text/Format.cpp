@@ -185,20 +185,20 @@ QString errorSpecifier(QStringView specifier)
 
 [[noreturn]] void throwInvalid(QStringView specifier)
 {
-    throw Exception(QStringLiteral("Format '%1' invalid or incompatible with argument")
+    throw Exception(QStringLiteral("格式'%1'无效或与参数不符")
                         .arg(errorSpecifier(specifier)));
 }
 
 [[noreturn]] void throwTooLong(QStringView specifier)
 {
     // One arg() call: a second would take the specifier's own "%0" for its place.
-    throw Exception(QStringLiteral("Format '%1' makes the result longer than %2 characters")
+    throw Exception(QStringLiteral("格式'%1'使结果超过%2个字符")
                         .arg(errorSpecifier(specifier), QString::number(kMaxResult)));
 }
 
 [[noreturn]] void throwMissing(QStringView specifier)
 {
-    throw Exception(QStringLiteral("No argument for format '%1'").arg(errorSpecifier(specifier)));
+    throw Exception(QStringLiteral("格式'%1'缺少参数").arg(errorSpecifier(specifier)));
 }
 
 QString digitsText(std::uint64_t value, int base)

@@ -33,16 +33,16 @@
 //   not fit whole.
 // - Errors throw cv::Exception with Delphi's texts, quoting the specifier itself (from
 //   "%" to the type letter, at most 31 bytes), as Delphi does:
-//     "Format '%d' invalid or incompatible with argument"  (wrong kind, unknown type)
-//     "No argument for format '%d'"                        (no argument left)
+//     "格式'%d'无效或与参数不符"  (wrong kind, unknown type)
+//     "格式'%d'缺少参数"                        (no argument left)
 //   Unused arguments are fine.
 //
 // Beyond Delphi 7 (documented choices): a Variant holding an integer is also accepted by
 // d, u and x, and a Variant holding a number by e, f, g, n and m (Delphi accepts Variants
 // only for s); WideChar is accepted by s (as from Delphi 2009 on). A width above
 // 16,777,216 is rejected as invalid rather than exhausting memory, and so is a result of more
-// than 16,777,216 characters in all ("Format '%0:9999999d' makes the result longer than
-// 16777216 characters", quoting the specifier that crossed the limit).
+// than 16,777,216 characters in all ("格式'%0:9999999d'使结果超过16777216个字符", quoting
+// the specifier that crossed the limit). Messages are in Chinese, as a user may meet them.
 #pragma once
 
 #include <QString>

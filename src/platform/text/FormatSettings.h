@@ -92,7 +92,7 @@ QString variantToText(const QVariant& value);
 
 // StrToInt: leading spaces are skipped; an optional sign; decimal digits, or hexadecimal
 // after "$", "x", "X", "0x" or "0X" (Delphi's Val). Nothing may follow, not even spaces.
-// Throws cv::Exception "'%s' is not a valid integer value".
+// Throws cv::Exception "'%s'不是有效的整数".
 std::int32_t strToInt(const QString& text);
 std::int32_t strToIntDef(const QString& text, std::int32_t defaultValue);
 std::optional<std::int32_t> tryStrToInt(const QString& text);
@@ -101,8 +101,8 @@ std::int64_t strToInt64(const QString& text);
 std::int64_t strToInt64Def(const QString& text, std::int64_t defaultValue);
 std::optional<std::int64_t> tryStrToInt64(const QString& text);
 // StrToFloat: leading and trailing spaces, optional sign, digits with "." as decimal
-// separator, optional exponent. Throws cv::Exception "'%s' is not a valid floating point
-// value"; also for values outside the range of a double.
+// separator, optional exponent. Throws cv::Exception "'%s'不是有效的数值"; also for values
+// outside the range of a double.
 double strToFloat(const QString& text);
 double strToFloatDef(const QString& text, double defaultValue);
 std::optional<double> tryStrToFloat(const QString& text);

@@ -184,7 +184,7 @@ std::int32_t strToInt(const QString& text)
 {
     if (const auto value = tryStrToInt(text))
         return *value;
-    throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw Exception(QStringLiteral("'%1'不是有效的整数").arg(text));
 }
 
 std::int32_t strToIntDef(const QString& text, std::int32_t defaultValue)
@@ -201,7 +201,7 @@ std::int64_t strToInt64(const QString& text)
 {
     if (const auto value = tryStrToInt64(text))
         return *value;
-    throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw Exception(QStringLiteral("'%1'不是有效的整数").arg(text));
 }
 
 std::int64_t strToInt64Def(const QString& text, std::int64_t defaultValue)
@@ -224,7 +224,7 @@ double strToFloat(const QString& text)
 {
     if (const auto value = tryStrToFloat(text))
         return *value;
-    throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    throw Exception(QStringLiteral("'%1'不是有效的数值").arg(text));
 }
 
 double strToFloatDef(const QString& text, double defaultValue)

@@ -173,7 +173,7 @@ TEST(StrToInt, RejectsWithDelphiMessage)
             strToInt(bad);
             ADD_FAILURE() << "accepted " << bad.toStdString();
         } catch (const cv::Exception& e) {
-            EXPECT_EQ(e.message(), u"'%1' is not a valid integer value"_qs.arg(bad));
+            EXPECT_EQ(e.message(), u"'%1'不是有效的整数"_qs.arg(bad));
         }
     }
     EXPECT_EQ(strToIntDef(u"x"_qs, 7), 7);
@@ -197,7 +197,7 @@ TEST(StrToInt64, RangeAndHex)
     try {
         strToInt64(u"x"_qs + u"y"_qs);
     } catch (const cv::Exception& e) {
-        EXPECT_EQ(e.message(), u"'xy' is not a valid integer value"_qs);
+        EXPECT_EQ(e.message(), u"'xy'不是有效的整数"_qs);
     }
 }
 
@@ -222,7 +222,7 @@ TEST(StrToFloat, RejectsWithDelphiMessage)
             strToFloat(bad);
             ADD_FAILURE() << "accepted " << bad.toStdString();
         } catch (const cv::Exception& e) {
-            EXPECT_EQ(e.message(), u"'%1' is not a valid floating point value"_qs.arg(bad));
+            EXPECT_EQ(e.message(), u"'%1'不是有效的数值"_qs.arg(bad));
         }
     }
     EXPECT_EQ(strToFloatDef(u"x"_qs, 2.5), 2.5);

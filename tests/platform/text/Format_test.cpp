@@ -197,28 +197,28 @@ TEST_P(FormatErrors, ThrowsDelphiMessage)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Delphi, FormatErrors, testing::Values(
-    ErrorCase{u"%d", {}, u"No argument for format '%d'"},
-    ErrorCase{u"Hello %s and %d", {s(u"x")}, u"No argument for format '%d'"},
-    ErrorCase{u"%2:s", {s(u"a"), s(u"b")}, u"No argument for format '%2:s'"},
-    ErrorCase{u"%q", {}, u"No argument for format '%q'"},
-    ErrorCase{u"%d", {s(u"x")}, u"Format '%d' invalid or incompatible with argument"},
-    ErrorCase{u"A=%5d", {s(u"x")}, u"Format '%5d' invalid or incompatible with argument"},
-    ErrorCase{u"%-10.3s", {i(1)}, u"Format '%-10.3s' invalid or incompatible with argument"},
-    ErrorCase{u"%f", {i(1)}, u"Format '%f' invalid or incompatible with argument"},
-    ErrorCase{u"%d", {f(1)}, u"Format '%d' invalid or incompatible with argument"},
-    ErrorCase{u"%s", {f(1)}, u"Format '%s' invalid or incompatible with argument"},
-    ErrorCase{u"%d", {cur(1)}, u"Format '%d' invalid or incompatible with argument"},
-    ErrorCase{u"%s", {FormatArg::boolean(true)}, u"Format '%s' invalid or incompatible with argument"},
-    ErrorCase{u"%s", {FormatArg::object(u"TForm"_qs)}, u"Format '%s' invalid or incompatible with argument"},
-    ErrorCase{u"%s", {FormatArg::classRef(u"TForm"_qs)}, u"Format '%s' invalid or incompatible with argument"},
-    ErrorCase{u"%s", {FormatArg::interfaceRef(nullptr)}, u"Format '%s' invalid or incompatible with argument"},
-    ErrorCase{u"%p", {i(1)}, u"Format '%p' invalid or incompatible with argument"},
-    ErrorCase{u"%q", {i(1)}, u"Format '%q' invalid or incompatible with argument"},
-    ErrorCase{u"%d", {FormatArg::variant(QVariant(u"12"_qs))}, u"Format '%d' invalid or incompatible with argument"},
-    ErrorCase{u"%99999999d", {i(1)}, u"Format '%99999999d' invalid or incompatible with argument"},
+    ErrorCase{u"%d", {}, u"格式'%d'缺少参数"},
+    ErrorCase{u"Hello %s and %d", {s(u"x")}, u"格式'%d'缺少参数"},
+    ErrorCase{u"%2:s", {s(u"a"), s(u"b")}, u"格式'%2:s'缺少参数"},
+    ErrorCase{u"%q", {}, u"格式'%q'缺少参数"},
+    ErrorCase{u"%d", {s(u"x")}, u"格式'%d'无效或与参数不符"},
+    ErrorCase{u"A=%5d", {s(u"x")}, u"格式'%5d'无效或与参数不符"},
+    ErrorCase{u"%-10.3s", {i(1)}, u"格式'%-10.3s'无效或与参数不符"},
+    ErrorCase{u"%f", {i(1)}, u"格式'%f'无效或与参数不符"},
+    ErrorCase{u"%d", {f(1)}, u"格式'%d'无效或与参数不符"},
+    ErrorCase{u"%s", {f(1)}, u"格式'%s'无效或与参数不符"},
+    ErrorCase{u"%d", {cur(1)}, u"格式'%d'无效或与参数不符"},
+    ErrorCase{u"%s", {FormatArg::boolean(true)}, u"格式'%s'无效或与参数不符"},
+    ErrorCase{u"%s", {FormatArg::object(u"TForm"_qs)}, u"格式'%s'无效或与参数不符"},
+    ErrorCase{u"%s", {FormatArg::classRef(u"TForm"_qs)}, u"格式'%s'无效或与参数不符"},
+    ErrorCase{u"%s", {FormatArg::interfaceRef(nullptr)}, u"格式'%s'无效或与参数不符"},
+    ErrorCase{u"%p", {i(1)}, u"格式'%p'无效或与参数不符"},
+    ErrorCase{u"%q", {i(1)}, u"格式'%q'无效或与参数不符"},
+    ErrorCase{u"%d", {FormatArg::variant(QVariant(u"12"_qs))}, u"格式'%d'无效或与参数不符"},
+    ErrorCase{u"%99999999d", {i(1)}, u"格式'%99999999d'无效或与参数不符"},
     // Delphi quotes at most 31 bytes of the specifier.
     ErrorCase{u"%0000000000000000000000000000000000005d", {s(u"x")},
-              u"Format '%000000000000000000000000000000' invalid or incompatible with argument"}));
+              u"格式'%000000000000000000000000000000'无效或与参数不符"}));
 // clang-format on
 
 // Each width is allowed on its own; repeated, they would ask for gigabytes.
@@ -231,7 +231,7 @@ TEST(Format, RefusesAResultBeyondSixteenMillionCharacters)
         FAIL() << "no exception";
     } catch (const cv::Exception& e) {
         EXPECT_EQ(e.message(),
-                  u"Format '%0:16777216d' makes the result longer than 16777216 characters"_qs);
+                  u"格式'%0:16777216d'使结果超过16777216个字符"_qs);
     }
     EXPECT_THROW(format(u"x"_qs + QString(16777216, u'y'), {}), cv::Exception);
 }
