@@ -59,10 +59,7 @@ bool TCvForm::PostPendingEdits()
         if (!inEdit(table))
             continue;
         try {
-            if (table.state() == MemTable::State::Insert && !table.modified())
-                table.cancel();
-            else
-                table.post();
+            table.checkBrowseMode();
         } catch (...) {
             ShowHandlerError(this, ErrorText(std::current_exception()));
             return false;

@@ -2,6 +2,8 @@
 
 #include "ui/appearance/Appearance.h"
 
+#include "common/AccessibleWalk.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -139,15 +141,19 @@ TEST_F(TMsgBoxExTest, CaptionLosesLineBreaks)
     EXPECT_EQ(seen.caption, QStringLiteral("第一行第二行"));
 }
 
-// The text is painted: a screen reader gets it as the box's name.
-TEST_F(TMsgBoxExTest, AScreenReaderReadsTheMessageAsTheBoxName)
+// The text is painted: a screen reader gets it as the box's name, and every
+// button by its caption.
+TEST_F(TMsgBoxExTest, AScreenReaderReadsTheMessageAsTheBoxNameAndEveryButton)
 {
     QString name;
-    show(QStringLiteral("数据已修改，是否放弃修改？"), 0, [&](TMsgBoxEx& box) {
+    QStringList faults;
+    show(QStringLiteral("数据已修改，是否放弃修改？"), 4, [&](TMsgBoxEx& box) {
         name = QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Name);
+        faults = cv::test::accessibilityFaults(&box);
         box.Buttons().at(0)->click();
     });
     EXPECT_EQ(name, QStringLiteral("数据已修改，是否放弃修改？"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST_F(TMsgBoxExTest, EmptyMessageKeepsMinimumWidthAndBareSeparators)

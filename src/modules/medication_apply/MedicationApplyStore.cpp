@@ -29,8 +29,7 @@ void copyChangedRows(MemTable& from, MemTable& to)
     to.defineFields(from.fieldDefs());
     to.makeFieldsWritable();
     to.open();
-    const MemTable::Bookmark current = from.bookmark();
-    const DisplayFreeze freeze(from);
+    const RowLoop loop(from);
     for (from.first(); !from.eof(); from.next()) {
         if (!from.rowChanged())
             continue;
@@ -40,8 +39,6 @@ void copyChangedRows(MemTable& from, MemTable& to)
                 to.setValue(field, from.value(field));
         to.post();
     }
-    if (from.bookmarkValid(current))
-        from.gotoBookmark(current);
 }
 
 } // namespace

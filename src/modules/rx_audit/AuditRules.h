@@ -34,29 +34,6 @@ bool AllShownTicked(const MemTable& list, const ShownRows& shown);
 // the row as it was.
 void ApplyReason(MemTable& list, const QString& reason);
 
-// A loop over the rows: the display frozen, and the cursor back on its row
-// at the end (where the loop ended when that row is gone).
-class RowLoop {
-public:
-    explicit RowLoop(MemTable& table) : m_table(table), m_freeze(table), m_row(table.bookmark()) {}
-    ~RowLoop()
-    {
-        try {
-            if (m_table.bookmarkValid(m_row))
-                m_table.gotoBookmark(m_row);
-        } catch (...) {
-            // A row left in edit state that cannot be posted stays current.
-        }
-    }
-    RowLoop(const RowLoop&) = delete;
-    RowLoop& operator=(const RowLoop&) = delete;
-
-private:
-    MemTable& m_table;
-    DisplayFreeze m_freeze;
-    MemTable::Bookmark m_row;
-};
-
 // Edits the current row, assigns and posts. A refused assignment leaves the
 // row as it was, unless the user had already changed it before.
 template <class Assign> void ChangeRow(MemTable& table, Assign assign)

@@ -10,7 +10,6 @@ namespace cv {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
-constexpr std::int64_t kMoneyScale = 10'000;
 constexpr double kDelphiEpochToUnixDays = 25'569.0; // 1899-12-30 .. 1970-01-01
 
 [[noreturn]] void throwInvalid(const QString& text, const char* what, const FieldDef& field)

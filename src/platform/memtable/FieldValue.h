@@ -25,6 +25,9 @@
 
 namespace cv {
 
+// Currency and BCD cells hold the value times this: four decimals.
+inline constexpr std::int64_t kMoneyScale = 10'000;
+
 enum class ValueClass : std::uint8_t {
     None, // cannot be stored (Unknown)
     Integer,

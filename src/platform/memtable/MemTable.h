@@ -188,6 +188,10 @@ public:
     void append(); // after the last row
     void post();
     void cancel();
+    // Leaves edit state as moving the cursor does: posts the row when
+    // anything was typed into it, else drops it (a new row nobody typed
+    // into goes).
+    void checkBrowseMode();
     void deleteRecord(); // the cursor goes to the next row, or the new last one
     bool modified() const { return m_modified; }
 
@@ -228,7 +232,6 @@ private:
     CellView currentCell(int field) const;
     const FieldDef& checkedField(int field) const;
     void checkActive() const;
-    void checkBrowseMode();
     void activate();
     void rebuildStorage();
     void dropRows();
@@ -305,6 +308,29 @@ public:
 
 private:
     MemTable& m_table;
+};
+
+// A loop over a table's rows: the display frozen, and the cursor back on its
+// row at the end (where the loop ended when that row is gone).
+class RowLoop {
+public:
+    explicit RowLoop(MemTable& table) : m_table(table), m_freeze(table), m_row(table.bookmark()) {}
+    ~RowLoop()
+    {
+        try {
+            if (m_table.bookmarkValid(m_row))
+                m_table.gotoBookmark(m_row);
+        } catch (...) {
+            // A row left in edit state that cannot be posted stays current.
+        }
+    }
+    RowLoop(const RowLoop&) = delete;
+    RowLoop& operator=(const RowLoop&) = delete;
+
+private:
+    MemTable& m_table;
+    DisplayFreeze m_freeze;
+    MemTable::Bookmark m_row;
 };
 
 } // namespace cv

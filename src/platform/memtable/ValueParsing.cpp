@@ -10,7 +10,6 @@ namespace cv {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
-constexpr std::int64_t kMoneyScale = 10'000;
 constexpr std::int64_t kUnixEpochJulianDay = 2'440'588;
 
 std::string_view trimmed(std::string_view s)

@@ -376,10 +376,7 @@ bool DataGrid::postPending()
     }
     if (!m_model || !m_model->table().active())
         return true;
-    const MemTable& table = m_model->table();
-    if (table.state() == MemTable::State::Insert && !table.modified())
-        return m_model->cancel();
-    return m_model->post();
+    return m_model->leaveEditState();
 }
 
 bool DataGrid::editorModified() const

@@ -301,6 +301,11 @@ bool MemTableModel::cancel()
     return guarded([&] { m_table.cancel(); });
 }
 
+bool MemTableModel::leaveEditState()
+{
+    return guarded([&] { m_table.checkBrowseMode(); });
+}
+
 bool MemTableModel::appendRecord()
 {
     return guarded([&] { m_table.append(); });
@@ -342,7 +347,7 @@ bool finerThanMoney(const FieldDef& def, const QVariant& value)
     const double number = value.toString().trimmed().toDouble(&ok);
     if (!ok)
         return false;
-    const double scaled = number * 10'000.0;
+    const double scaled = number * double(kMoneyScale);
     return std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, std::abs(scaled));
 }
 

@@ -83,6 +83,8 @@ public:
     bool post();
     // Drops the pending changes of the row being edited or inserted.
     bool cancel();
+    // MemTable::checkBrowseMode, a refusal reported as editError.
+    bool leaveEditState();
     // Start a new record after the last one / before the cursor's row.
     bool appendRecord();
     bool insertRecord();
