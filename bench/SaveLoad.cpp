@@ -1,23 +1,37 @@
-// Saves under load on one demo file: several processes, each signed in as
-// another doctor, each sending its medication applications one by one through
-// "Exec CVDoctorMedicationApply :XML", as the terminals of a ward do, while
-// other processes read the applications list over and over.
-// Prints how many saves failed ("database is locked" counted apart), the
-// save times and the waits for the write lock (median, 99th percentile,
-// longest), and checks that every committed document left exactly one
-// application.
+// Many terminals saving at once on one database, each a process logged in as
+// a demo user holding the grants of its work: doctors add medication
+// applications (every tenth sent twice, as after a lost answer) and change
+// their pending ones, approvers race for the same pending medication and
+// operation applications, pharmacists for the same pending prescriptions.
+// Every terminal loads its list with the rows' versions and loads it again
+// after each answer, as the forms do; a row changed since it was loaded is a
+// refusal that asks to reload. Optional readers load the applications list
+// every 10 ms, as the wards' lists do.
+// Prints the saves by kind, the refusals by message, the save times (median,
+// 95th and 99th percentile, longest), SQLite's write-lock waits, and checks
+// the outcome: no save lost, none applied twice, no row with two winners,
+// nothing written by a refused save, every refusal one of the procedures' own
+// messages (exit status 1 otherwise).
 //
-//   cv_save_load [--processes 3] [--saves 300] [--readers 0] [--db PATH]
+//   cv_save_load [--processes 20] [--saves 100] [--readers 0] [--apply-only]
+//                [--db PATH | --server CONNECTION [--passwords DIR] [--build]]
 //
-// Without --db a fresh demo database is built in a temporary folder. Not a
-// Google Benchmark: the figure of interest is across processes.
+// Without --db or --server a fresh SQLite demo is built in a temporary
+// folder. --server names the administrator of a PostgreSQL database holding
+// the demo's server edition (--build builds it there first); each terminal
+// replaces Uid with its employee id, and --passwords is the folder of the
+// logins' password files (scripts/demo-server.sh prints it). --apply-only:
+// every terminal a doctor adding applications. Not a Google Benchmark: the
+// figures of interest are across processes.
 #include "host/demo/DemoDatabase.h"
+#include "host/demo/DemoServer.h"
 
 #include "platform/abi/Exception.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/RecordSet.h"
-#include "platform/db/SqliteBusyWait.h"
+#include "saveload/LoadDatabase.h"
+#include "saveload/SaveTally.h"
+#include "saveload/Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,43 +42,65 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// Doctors of the demo who hold the grant of command 1.
-constexpr int kDoctors[] = {1002, 1003, 1005, 1006, 1008};
+using cv::bench::LoadDatabase;
+using cv::bench::Role;
 
 struct Options {
-    int processes = 3;
-    int saves = 300;
+    int processes = 20;
+    int saves = 100;
     int readers = 0;
-    QString database;
-    int worker = -1; // a worker's number; -1 in the parent
-    int reader = -1; // a reader's number
-    QString stop;    // a reader stops once this file exists
-    QString run;     // the parent's run, so that keys are new on a database used before
+    bool applyOnly = false;
+    QString database; // an SQLite file
+    QString server;   // the administrator's connection string
+    QString passwords;
+    bool build = false;
+    // A child's part.
+    int terminal = -1;
+    int role = 0;
+    int login = 0;
+    int reader = -1;
+    QString stop; // a reader stops once this file exists
+    QString run;  // the parent's run, so that keys are new on a database used before
 };
 
 Options parse(const QStringList& arguments)
 {
     Options options;
-    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& name = arguments[i];
-        const QString& value = arguments[i + 1];
+        if (name == QLatin1String("--build")) {
+            options.build = true;
+            continue;
+        }
+        if (name == QLatin1String("--apply-only")) {
+            options.applyOnly = true;
+            continue;
+        }
+        const QString value = i + 1 < arguments.size() ? arguments[++i] : QString();
         if (name == QLatin1String("--processes"))
-            options.processes = std::clamp(value.toInt(), 1, int(std::size(kDoctors)));
+            options.processes = std::max(1, value.toInt());
         else if (name == QLatin1String("--saves"))
             options.saves = std::max(1, value.toInt());
-        else if (name == QLatin1String("--db"))
-            options.database = value;
         else if (name == QLatin1String("--readers"))
             options.readers = std::clamp(value.toInt(), 0, 32);
-        else if (name == QLatin1String("--worker"))
-            options.worker = value.toInt();
+        else if (name == QLatin1String("--db"))
+            options.database = value;
+        else if (name == QLatin1String("--server"))
+            options.server = value;
+        else if (name == QLatin1String("--passwords"))
+            options.passwords = value;
+        else if (name == QLatin1String("--terminal"))
+            options.terminal = value.toInt();
+        else if (name == QLatin1String("--role"))
+            options.role = std::clamp(value.toInt(), 0, cv::bench::kRoles - 1);
+        else if (name == QLatin1String("--login"))
+            options.login = value.toInt();
         else if (name == QLatin1String("--reader"))
             options.reader = value.toInt();
         else if (name == QLatin1String("--stop"))
@@ -75,58 +111,10 @@ Options parse(const QStringList& arguments)
     return options;
 }
 
-std::unique_ptr<cv::db::Connection> connect(const QString& database, int login)
+LoadDatabase database(const Options& options)
 {
-    QString text = QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(database);
-    if (login)
-        text += QStringLiteral(";User ID=%1").arg(login);
-    auto connection = std::make_unique<cv::db::Connection>(text);
-    connection->open();
-    return connection;
-}
-
-int count(cv::db::Connection& connection, const QString& sql)
-{
-    cv::db::Query query(&connection, false);
-    query.setSql(sql);
-    query.open();
-    return query.records().value(0).toInt();
-}
-
-// One line per save on stdout: milliseconds, milliseconds of them spent
-// waiting for a lock, then the error (empty when saved).
-int runWorker(const Options& options)
-{
-    const int doctor = kDoctors[options.worker];
-    auto connection = connect(options.database, doctor);
-    QTextStream out(stdout);
-    for (int i = 0; i < options.saves; ++i) {
-        const QString xml =
-            QStringLiteral(
-                R"(<Root SaveKey="load-%5-%1-%2"><VDZ1><Ie RecordID="1" VDZ17="0" ACF01="2" )"
-                R"(VAA01="3" VAA07="3" BBY01="4" BCE01="%3" VDZ09="%4" )"
-                R"(VDZ16="负载测试 %1-%2"/></VDZ1></Root>)")
-                .arg(options.worker)
-                .arg(i)
-                .arg(doctor)
-                .arg(1 + i % 14)
-                .arg(options.run);
-        cv::db::Query query(connection.get());
-        query.setSql(QStringLiteral("Exec CVDoctorMedicationApply :XML"));
-        query.parameter(u"XML").setValue(xml);
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        cv::db::takeLockWaitMs();
-        try {
-            query.execSql();
-        } catch (const cv::Exception& e) {
-            error = e.message().simplified();
-        }
-        out << timer.nsecsElapsed() / 1e6 << '\t' << cv::db::takeLockWaitMs() << '\t' << error
-            << '\n';
-    }
-    return 0;
+    return options.server.isEmpty() ? LoadDatabase::sqlite(options.database)
+                                    : LoadDatabase::server(options.server, options.passwords);
 }
 
 void benchmarkKeep(cv::CellKind kind)
@@ -139,7 +127,7 @@ void benchmarkKeep(cv::CellKind kind)
 // until told to stop; prints the number of reads.
 int runReader(const Options& options)
 {
-    auto connection = connect(options.database, kDoctors[options.reader % std::size(kDoctors)]);
+    auto connection = database(options).connect(options.login);
     int reads = 0;
     while (!QFile::exists(options.stop)) {
         cv::db::Query query(connection.get(), false);
@@ -150,102 +138,138 @@ int runReader(const Options& options)
             for (int c = 0; c < records.columnCount(); ++c)
                 benchmarkKeep(records.cellKind(c));
         ++reads;
-        // A list reloaded as often as a busy ward's terminals do it together.
         QThread::msleep(10);
     }
     std::printf("%d\n", reads);
     return 0;
 }
 
-double percentile(std::vector<double> values, double p)
+int runTerminal(const Options& options)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = std::size_t(std::max(0.0, std::ceil(p * double(values.size())) - 1));
-    return values[std::min(at, values.size() - 1)];
+    const LoadDatabase db = database(options);
+    cv::bench::Terminal terminal(db, Role(options.role), options.login, options.terminal,
+                                 options.run);
+    QTextStream out(stdout);
+    terminal.work(options.saves, out);
+    return 0;
 }
 
-std::unique_ptr<QProcess> startChild(const QStringList& arguments)
+// A child writes to files of the run's folder, so that no pipe fills while
+// the parent waits for another child; its errors are read apart, as the
+// ODBC driver warns of every refusal.
+std::unique_ptr<QProcess> startChild(const QStringList& arguments, const QString& output)
 {
     auto process = std::make_unique<QProcess>();
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(output);
+    process->setStandardErrorFile(output + QStringLiteral(".err"));
     process->start(QCoreApplication::applicationFilePath(), arguments);
     return process;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const char* roleName(Role role)
+{
+    switch (role) {
+    case Role::Doctor:
+        return "doctors";
+    case Role::MedicationApprover:
+        return "medication approvers";
+    case Role::Pharmacist:
+        return "pharmacists";
+    case Role::OperationApprover:
+        return "operation approvers";
+    }
+    return "";
 }
 
 int runParent(Options options)
 {
     QTemporaryDir dir;
-    if (options.database.isEmpty()) {
+    if (options.server.isEmpty() && options.database.isEmpty()) {
         options.database = dir.filePath(QStringLiteral("load.db"));
         cv::host::buildDemoDatabase(options.database);
+    } else if (!options.server.isEmpty() && options.build) {
+        cv::host::buildServerDemo(database(options).connectionString(0));
     }
-    const QString applications =
-        QStringLiteral("SELECT count(*) FROM VDZ1 WHERE VDZ16 LIKE '负载测试 %'");
-    const int before = count(*connect(options.database, 0), applications);
+    const LoadDatabase db = database(options);
+    const QString run = QString::number(QCoreApplication::applicationPid());
+    const int roles = options.applyOnly ? 1 : cv::bench::kRoles;
+    if (!options.applyOnly)
+        db.addPendingWork(options.processes * options.saves / roles);
+    std::vector<int> staff[cv::bench::kRoles];
+    for (int r = 0; r < roles; ++r)
+        if ((staff[r] = db.staff(Role(r))).empty())
+            throw cv::Exception(QStringLiteral("no demo user with a login may do the work of ") +
+                                QLatin1String(roleName(Role(r))));
 
     const QString stop = dir.filePath(QStringLiteral("stop"));
     std::vector<std::unique_ptr<QProcess>> readers;
     for (int r = 0; r < options.readers; ++r)
-        readers.push_back(
-            startChild({QStringLiteral("--reader"), QString::number(r), QStringLiteral("--db"),
-                        options.database, QStringLiteral("--stop"), stop}));
-    std::vector<std::unique_ptr<QProcess>> workers;
+        readers.push_back(startChild(
+            QStringList{QStringLiteral("--reader"), QString::number(r), QStringLiteral("--login"),
+                        QString::number(staff[0][std::size_t(r) % staff[0].size()]),
+                        QStringLiteral("--stop"), stop} +
+                db.arguments(),
+            dir.filePath(QStringLiteral("reader%1").arg(r))));
+    std::vector<std::unique_ptr<QProcess>> terminals;
+    std::vector<int> logins[cv::bench::kRoles];
     QElapsedTimer wall;
     wall.start();
-    for (int w = 0; w < options.processes; ++w)
-        workers.push_back(startChild(
-            {QStringLiteral("--worker"), QString::number(w), QStringLiteral("--saves"),
-             QString::number(options.saves), QStringLiteral("--db"), options.database,
-             QStringLiteral("--run"), QString::number(QCoreApplication::applicationPid())}));
-    std::vector<double> times;
-    std::vector<double> waits;
-    int locked = 0;
-    QStringList otherErrors;
-    for (auto& process : workers) {
-        process->waitForFinished(-1);
-        for (const QByteArray& line : process->readAllStandardOutput().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QStringList fields = QString::fromUtf8(line).split(u'\t');
-            times.push_back(fields.value(0).toDouble());
-            waits.push_back(fields.value(1).toDouble());
-            const QString error = fields.mid(2).join(u'\t');
-            if (error.contains(QLatin1String("database is locked")))
-                ++locked;
-            else if (!error.isEmpty())
-                otherErrors << error;
+    for (int t = 0; t < options.processes; ++t) {
+        const int role = t % roles;
+        const auto& people = staff[role];
+        const int login = people[std::size_t(t / roles) % people.size()];
+        logins[role].push_back(login);
+        terminals.push_back(startChild(
+            QStringList{QStringLiteral("--terminal"), QString::number(t), QStringLiteral("--role"),
+                        QString::number(role), QStringLiteral("--login"), QString::number(login),
+                        QStringLiteral("--saves"), QString::number(options.saves),
+                        QStringLiteral("--run"), run} +
+                db.arguments(),
+            dir.filePath(QStringLiteral("terminal%1").arg(t))));
+    }
+    cv::bench::SaveTally tally;
+    int failed = 0;
+    for (std::size_t t = 0; t < terminals.size(); ++t) {
+        QProcess& process = *terminals[t];
+        process.waitForFinished(-1);
+        const QString output = dir.filePath(QStringLiteral("terminal%1").arg(t));
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            ++failed;
+            std::fprintf(stderr, "%s", readFile(output + QStringLiteral(".err")).constData());
         }
+        for (const QByteArray& line : readFile(output).split('\n'))
+            tally.add(QString::fromUtf8(line));
     }
     const double seconds = double(wall.elapsed()) / 1000;
     if (QFile stopFile(stop); !stopFile.open(QIODevice::WriteOnly))
         throw cv::Exception(QStringLiteral("cannot tell the readers to stop: ") + stop);
     long long reads = 0;
-    for (auto& process : readers) {
-        process->waitForFinished(-1);
-        reads += process->readAllStandardOutput().trimmed().toLongLong();
+    for (std::size_t r = 0; r < readers.size(); ++r) {
+        readers[r]->waitForFinished(-1);
+        reads += readFile(dir.filePath(QStringLiteral("reader%1").arg(r))).trimmed().toLongLong();
     }
-    const int after = count(*connect(options.database, 0), applications);
+    tally.check(db, run);
 
-    std::printf("processes %d x saves %d = %zu saves in %.1f s (%.0f saves/s), %d readers "
+    std::printf("%s: %d terminals x %d saves = %zu saves in %.1f s (%.0f saves/s), %d readers "
                 "(%lld reads)\n",
-                options.processes, options.saves, times.size(), seconds,
-                double(times.size()) / seconds, options.readers, reads);
-    std::printf("database is locked: %d; other errors: %lld\n", locked,
-                static_cast<long long>(otherErrors.size()));
-    for (const QString& e : otherErrors.mid(0, 5))
-        std::printf("  %s\n", qPrintable(e));
-    std::printf("save ms: median %.1f, p95 %.1f, p99 %.1f, max %.1f; over 200 ms: %lld\n",
-                percentile(times, 0.5), percentile(times, 0.95), percentile(times, 0.99),
-                percentile(times, 1.0),
-                static_cast<long long>(
-                    std::count_if(times.begin(), times.end(), [](double ms) { return ms > 200; })));
-    std::printf("write lock wait ms: median %.2f, p99 %.1f, max %.1f\n", percentile(waits, 0.5),
-                percentile(waits, 0.99), percentile(waits, 1.0));
-    const int saved = int(times.size()) - locked - int(otherErrors.size());
-    std::printf("applications added %d for %d saves reported saved\n", after - before, saved);
-    return locked == 0 && otherErrors.isEmpty() && after - before == saved ? 0 : 1;
+                qPrintable(db.name()), options.processes, options.saves, tally.saves(), seconds,
+                double(tally.saves()) / seconds, options.readers, reads);
+    for (int r = 0; r < roles; ++r) {
+        QStringList who;
+        for (const int login : staff[r])
+            who << QString::number(login);
+        std::printf("  %zu terminals of %s, logged in as %s\n", logins[r].size(), roleName(Role(r)),
+                    qPrintable(who.join(QStringLiteral(", "))));
+    }
+    if (failed)
+        std::printf("terminals that stopped early: %d\n", failed);
+    return tally.print(stdout) && failed == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -257,7 +281,7 @@ int main(int argc, char** argv)
     try {
         if (options.reader >= 0)
             return runReader(options);
-        return options.worker >= 0 ? runWorker(options) : runParent(options);
+        return options.terminal >= 0 ? runTerminal(options) : runParent(options);
     } catch (const cv::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 2;

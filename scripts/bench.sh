@@ -50,7 +50,7 @@ if [[ -n "$pairs" ]]; then
     --benchmark_out="$results/pairs.json" --benchmark_out_format=json >"$results/pairs.txt"
 fi
 if wanted SaveLoad; then
-  "$build/bench/cv_save_load" --processes 5 --saves 2000 --readers 6 >"$results/save_load.txt" ||
+  "$build/bench/cv_save_load" --processes 5 --saves 2000 --readers 6 --apply-only >"$results/save_load.txt" ||
     true
 fi
 if wanted HostStart; then

@@ -10,7 +10,7 @@ CV_PACKAGES=(
   postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei libxml2-utils poppler-utils
-  xvfb openbox ccache jq
+  xvfb openbox ccache jq debootstrap
 )
 
 cv_missing_packages() {

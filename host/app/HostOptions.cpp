@@ -125,8 +125,6 @@ HostOptions parseHostOptions(const QStringList& arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QStringList{QStringLiteral("corvelian-host")} + arguments))
         throw Exception(parser.errorText() + QStringLiteral("\n\n") + hostUsage());
-    if (parser.isSet(QStringLiteral("help")))
-        throw Exception(hostUsage());
     if (!parser.positionalArguments().isEmpty())
         throw Exception(QStringLiteral("Unknown argument %1.\n\n%2")
                             .arg(parser.positionalArguments().first(), hostUsage()));
@@ -134,6 +132,7 @@ HostOptions parseHostOptions(const QStringList& arguments)
     const auto isSet = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
 
     HostOptions options;
+    options.help = isSet("help");
     options.modulePath = value("module");
     options.databasePath = value("db");
     options.connectionString = value("connection");

@@ -1,8 +1,8 @@
 // The reference host's options: the command line, and for a terminal of a
 // site its configuration file (Qt settings, INI):
 //   [host]
-//   connection="DRIVER={PostgreSQL Unicode};Server=db.example;Port=5432;Database=corvelian;Uid=1001"
-//   user=1001
+//   connection="DRIVER={PostgreSQL
+//   Unicode};Server=db.example;Port=5432;Database=corvelian;Uid=1001" user=1001
 //   password_file=/home/zhang/.config/corvelian-host/password
 //   module=/usr/lib/corvelian-host/libCVDoctorMedicationApply.so
 // What the command line gives wins over the file. A password is never taken
@@ -43,11 +43,11 @@ struct HostOptions {
     int connectionMode = 0; // --connection-mode
     QString configFile;     // --config, or the first of hostConfigPaths() that exists
     QString passwordFile;   // --password-file or the file's password_file
+    bool help = false;      // --help: print hostUsage() and do nothing else
 };
 
 // Parses the arguments (without the program name); throws cv::Exception
-// with a usage message for anything it does not understand, and with the
-// usage alone for --help.
+// with a usage message for anything it does not understand.
 HostOptions parseHostOptions(const QStringList& arguments);
 ExecRequest parseExecRequest(const QString& text);
 QString hostUsage();

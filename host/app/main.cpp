@@ -151,6 +151,11 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     try {
         HostOptions options = parseHostOptions(QApplication::arguments().mid(1));
+        if (options.help) {
+            // Asked for: the usage on standard output, and success.
+            QTextStream(stdout) << hostUsage();
+            return 0;
+        }
         applyHostConfig(options);
         if (options.modulePath.isEmpty())
             options.modulePath = HostRuntime::defaultModulePath();

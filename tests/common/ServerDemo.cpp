@@ -29,6 +29,15 @@ bool onServerDatabase()
                .compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0;
 }
 
+QString screenshotName(const QString& name)
+{
+    if (!onServerDatabase())
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name + QStringLiteral(".postgres")
+                   : name.left(dot) + QStringLiteral(".postgres") + name.mid(dot);
+}
+
 ServerDemo& ServerDemo::shared()
 {
     static ServerDemo demo;

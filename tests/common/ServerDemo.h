@@ -47,4 +47,9 @@ private:
 // Whether this run's tests use the server edition (CV_TEST_DATABASE=postgres).
 bool onServerDatabase();
 
+// A screenshot's file name on this run's database: "name.png" on the SQLite
+// demo, "name.postgres.png" on the server edition, so that the pictures of
+// the two runs lie side by side instead of one replacing the other.
+QString screenshotName(const QString& name);
+
 } // namespace cv::test

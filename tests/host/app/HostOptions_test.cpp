@@ -116,13 +116,21 @@ TEST(HostOptions, WhatItDoesNotUnderstandFailsWithTheGeneratedUsage)
         {{"--user", "zhang"}, "'zhang' is not a number"},
         {{"--exec", "1:x"}, "'x' is not a number"},
         {{"stray"}, "stray"},
-        {{"--help"}, "--demo-server"},
     };
     for (const auto& c : cases) {
         const QString failure = failureOf(c.arguments);
         EXPECT_TRUE(failure.contains(QString::fromUtf8(c.says))) << failure.toStdString();
         EXPECT_TRUE(failure.contains(QStringLiteral("--password-file"))) << failure.toStdString();
     }
+}
+
+TEST(HostOptions, HelpIsARequestNotAFailure)
+{
+    EXPECT_TRUE(parseHostOptions({"--help"}).help);
+    EXPECT_TRUE(parseHostOptions({"--db", "x.db", "-h"}).help);
+    EXPECT_FALSE(parseHostOptions({"--db", "x.db"}).help);
+    EXPECT_TRUE(hostUsage().contains(QStringLiteral("--demo-server")));
+    EXPECT_TRUE(hostUsage().contains(QStringLiteral("--password-file")));
 }
 
 TEST(HostOptions, APasswordIsRefusedOnTheCommandLine)

@@ -772,8 +772,8 @@ TEST_F(MedicationApplyTest, ScreenshotsOfBothModes)
         form->resize(1100, 742);
         QCoreApplication::sendPostedEvents();
         grid()->horizontalScrollBar()->setValue(0);
-        const QString file =
-            QDir(directory).filePath(QStringLiteral("medication-apply-%1.png").arg(name));
+        const QString file = QDir(directory).filePath(
+            cv::test::screenshotName(QStringLiteral("medication-apply-%1.png").arg(name)));
         EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
         // Scrolled to the approval fields, the patient and the drug stay in view.
         grid()->scrollTo(cell(QStringLiteral("审批用药数量")));
@@ -788,8 +788,8 @@ TEST_F(MedicationApplyTest, ScreenshotsOfBothModes)
         const QRect quantity = grid()->visualRect(cell(QStringLiteral("审批用药数量")));
         EXPECT_GE(quantity.left(), frozen->width());
         EXPECT_LE(quantity.right(), grid()->viewport()->width());
-        const QString scrolled =
-            QDir(directory).filePath(QStringLiteral("medication-apply-%1-scrolled.png").arg(name));
+        const QString scrolled = QDir(directory).filePath(
+            cv::test::screenshotName(QStringLiteral("medication-apply-%1-scrolled.png").arg(name)));
         EXPECT_TRUE(form->grab().save(scrolled)) << scrolled.toStdString();
         // Every caption fits its column.
         const QFontMetrics metrics(grid()->horizontalHeader()->font());

@@ -156,7 +156,7 @@ protected:
     {
         QDir dir(QStringLiteral(CV_SCREENSHOT_DIR));
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        EXPECT_TRUE(widget->grab().save(dir.filePath(name)));
+        EXPECT_TRUE(widget->grab().save(dir.filePath(cv::test::screenshotName(name))));
     }
 
     // Rows of tables as text, to compare the database before and after.

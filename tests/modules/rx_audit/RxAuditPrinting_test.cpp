@@ -80,7 +80,7 @@ protected:
         const QString directory = QStringLiteral(CV_SCREENSHOT_DIR);
         QDir().mkpath(directory);
         QApplication::processEvents(); // the window as it shows once the handlers are done
-        EXPECT_TRUE(form->grab().save(QDir(directory).filePath(name)));
+        EXPECT_TRUE(form->grab().save(QDir(directory).filePath(cv::test::screenshotName(name))));
     }
 };
 
