@@ -1,10 +1,12 @@
 // The reference host's options: the command line, and for a terminal of a
 // site its configuration file (Qt settings, INI):
+// clang-format off
 //   [host]
-//   connection="DRIVER={PostgreSQL
-//   Unicode};Server=db.example;Port=5432;Database=corvelian;Uid=1001" user=1001
+//   connection="DRIVER={PostgreSQL Unicode};Server=db.example;Port=5432;Database=corvelian;Uid=1001"
+//   user=1001
 //   password_file=/home/zhang/.config/corvelian-host/password
 //   module=/usr/lib/corvelian-host/libCVDoctorMedicationApply.so
+// clang-format on
 // What the command line gives wins over the file. A password is never taken
 // from the command line, where `ps` shows it to every user of the terminal:
 // it comes from a file only its owner may read, or the host asks for it.
