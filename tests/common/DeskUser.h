@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -96,6 +97,21 @@ inline void clickCell(QAbstractItemView* view, const QModelIndex& index)
 inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
 {
     return QTest::qWaitFor(done, ms);
+}
+
+// Tab, through the window, until `target` (or the widget it is the focus
+// proxy of) has the focus; a failure lists where the focus went.
+inline testing::AssertionResult tabTo(QWidget* target, int most = 60)
+{
+    QStringList passed;
+    for (int i = 0; i < most; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == target || focus->focusProxy() == target))
+            return testing::AssertionSuccess();
+        passed << (focus ? focus->objectName() + u'/' + focus->accessibleName() : u"-"_qs);
+        QTest::keyClick(windowOf(target), Qt::Key_Tab);
+    }
+    return testing::AssertionFailure() << "Tab passed " << passed.join(u", ").toStdString();
 }
 
 // Works the next modal window of class W (a name of a class when the class

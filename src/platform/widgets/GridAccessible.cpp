@@ -27,16 +27,38 @@ QRect globalRect(const QWidget* widget, QRect local)
     return local.isValid() ? QRect(widget->mapToGlobal(local.topLeft()), local.size()) : QRect();
 }
 
-// One cell of a shown column.
-class GridCell : public QAccessibleInterface,
-                 public QAccessibleTableCellInterface,
-                 public QAccessibleActionInterface {
+// What a cell and a header cell share: a leaf of the grid's table, without
+// an object of its own, named and never renamed by a screen reader.
+class GridPart : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    GridCell(DataGrid* grid, const QModelIndex& index) : m_grid(grid), m_index(index) {}
+    explicit GridPart(DataGrid* grid) : m_grid(grid) {}
 
-    bool isValid() const override { return m_grid && m_index.isValid(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessibleInterface* parent() const override { return tableOf(m_grid); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+protected:
+    static QAccessible::State invalidState()
+    {
+        QAccessible::State s;
+        s.invalid = true;
+        return s;
+    }
+
+    QPointer<DataGrid> m_grid;
+};
+
+// One cell of a shown column.
+class GridCell : public GridPart, public QAccessibleTableCellInterface {
+public:
+    GridCell(DataGrid* grid, const QModelIndex& index) : GridPart(grid), m_index(index) {}
+
+    bool isValid() const override { return m_grid && m_index.isValid(); }
 
     QRect rect() const override
     {
@@ -56,17 +78,14 @@ public:
         const QString own = m_index.data(Qt::AccessibleTextRole).toString();
         return own.isEmpty() ? m_index.data(Qt::DisplayRole).toString() : own;
     }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QAccessible::Role role() const override { return QAccessible::Cell; }
 
     QAccessible::State state() const override
     {
+        if (!isValid())
+            return invalidState();
         QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
         const Qt::ItemFlags flags = m_index.flags();
         s.focusable = true;
         s.selectable = flags.testFlag(Qt::ItemIsSelectable);
@@ -84,12 +103,6 @@ public:
         s.offscreen = s.invisible;
         return s;
     }
-
-    QAccessibleInterface* parent() const override { return tableOf(m_grid); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -170,15 +183,14 @@ private:
         return area;
     }
 
-    QPointer<DataGrid> m_grid;
     QPersistentModelIndex m_index;
 };
 
 // The header of a shown column. A column with a header glyph (tick all)
 // reads as a checkable header that the toggle action clicks.
-class GridHeaderCell : public QAccessibleInterface, public QAccessibleActionInterface {
+class GridHeaderCell : public GridPart {
 public:
-    GridHeaderCell(DataGrid* grid, int modelColumn) : m_grid(grid), m_column(modelColumn) {}
+    GridHeaderCell(DataGrid* grid, int modelColumn) : GridPart(grid), m_column(modelColumn) {}
 
     bool isValid() const override
     {
@@ -203,16 +215,13 @@ public:
             return {};
         return m_grid->model()->headerData(m_column, Qt::Horizontal).toString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
 
     QAccessible::State state() const override
     {
+        if (!isValid())
+            return invalidState();
         QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
         if (const HeaderGlyph* glyph = shownGlyph()) {
             s.checkable = true;
             s.checked = glyph->isChecked();
@@ -221,12 +230,6 @@ public:
         }
         return s;
     }
-
-    QAccessibleInterface* parent() const override { return tableOf(m_grid); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -253,7 +256,6 @@ private:
         return glyph && !glyph->isHidden() ? glyph : nullptr;
     }
 
-    QPointer<DataGrid> m_grid;
     int m_column;
 };
 

@@ -50,21 +50,6 @@ protected:
         runtime.reset();
     }
 
-    // Tab (through the window) until `target` or its focus proxy's owner has
-    // the focus.
-    testing::AssertionResult tabTo(QWidget* target)
-    {
-        QStringList passed;
-        for (int i = 0; i < 60; ++i) {
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && (focus == target || focus->focusProxy() == target))
-                return testing::AssertionSuccess();
-            passed << (focus ? focus->objectName() + u'/' + focus->accessibleName() : u"-"_qs);
-            desk::key(window.get(), Qt::Key_Tab);
-        }
-        return testing::AssertionFailure() << "Tab passed " << passed.join(u", ").toStdString();
-    }
-
     // Right or Left in the grid until the focused cell is under `caption`.
     testing::AssertionResult moveToColumn(QTableView* grid, const QString& caption)
     {
@@ -141,7 +126,7 @@ TEST_F(HostKeyboardTest, ADoctorChoosesAVisitAndAppliesForADrugWithoutTheMouse)
     ASSERT_NE(grid, nullptr);
 
     // Into the list, a new row, the drug by its pinyin through the search window.
-    ASSERT_TRUE(tabTo(grid));
+    ASSERT_TRUE(desk::tabTo(grid));
     const int rows = grid->model()->rowCount();
     desk::key(grid, Qt::Key_Insert);
     ASSERT_EQ(grid->model()->rowCount(), rows + 1);
@@ -176,7 +161,7 @@ TEST_F(HostKeyboardTest, ADoctorChoosesAVisitAndAppliesForADrugWithoutTheMouse)
             if (action->objectName() == QLatin1String("dxBarButton3"))
                 save = bar->widgetForAction(action);
     ASSERT_NE(save, nullptr);
-    ASSERT_TRUE(tabTo(save));
+    ASSERT_TRUE(desk::tabTo(save));
     QStringList told;
     {
         // The module's own message box, answered with Enter.

@@ -26,20 +26,6 @@ protected:
         collectMessages();
     }
 
-    // Tab (through the window) until `target` has the focus.
-    static testing::AssertionResult tabTo(QWidget* target)
-    {
-        QStringList passed;
-        for (int i = 0; i < 60; ++i) {
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && (focus == target || focus->focusProxy() == target))
-                return testing::AssertionSuccess();
-            passed << (focus ? focus->objectName() + u'/' + focus->accessibleName() : u"-"_qs);
-            desk::key(target, Qt::Key_Tab);
-        }
-        return testing::AssertionFailure() << "Tab passed " << passed.join(u", ").toStdString();
-    }
-
     static QWidget* barButton(QWidget* form, const char* item)
     {
         QAction* found = action(form, item);
@@ -76,19 +62,19 @@ TEST_F(ApprovalKeyboardTest, AnApplicationIsApprovedWithAStaffPickAndPreviewedWi
     ASSERT_NE(list, nullptr);
     desk::activate(list);
     Grid* applications = grid(list, "cxGrid1DBTableView1");
-    ASSERT_TRUE(tabTo(applications));
+    ASSERT_TRUE(desk::tabTo(applications));
     ASSERT_TRUE(downTo(applications, rowOf(applications, "VAF01", application)));
 
     // 审批: the dialog, worked inside its own modal loop.
     QWidget* approve = barButton(list, "dxBarButton7");
     ASSERT_NE(approve, nullptr);
-    ASSERT_TRUE(tabTo(approve));
+    ASSERT_TRUE(desk::tabTo(approve));
     bool confirmed = false;
     {
         OnModal<QDialog> dialog(
             [&](QDialog& window) {
                 Grid* items = grid(&window, "cxGridDBTableView1");
-                ASSERT_TRUE(tabTo(items));
+                ASSERT_TRUE(desk::tabTo(items));
                 ASSERT_TRUE(downTo(items, rowOf(items, "ACE01", QStringLiteral("023"))));
                 desk::key(items, Qt::Key_Home);
                 desk::key(items, Qt::Key_Right); // 项目值: who assists
@@ -109,7 +95,7 @@ TEST_F(ApprovalKeyboardTest, AnApplicationIsApprovedWithAStaffPickAndPreviewedWi
                     desk::key(items, Qt::Key_Return);
                 QWidget* confirm = barButton(&window, "dxBarButton7");
                 ASSERT_NE(confirm, nullptr);
-                ASSERT_TRUE(tabTo(confirm));
+                ASSERT_TRUE(desk::tabTo(confirm));
                 desk::key(confirm, Qt::Key_Space);
                 confirmed = desk::waitFor([&] { return !window.isVisible(); });
             },
@@ -127,7 +113,7 @@ TEST_F(ApprovalKeyboardTest, AnApplicationIsApprovedWithAStaffPickAndPreviewedWi
     desk::activate(list);
     QWidget* printing = barButton(list, "dxBarButton10");
     ASSERT_NE(printing, nullptr);
-    ASSERT_TRUE(tabTo(printing));
+    ASSERT_TRUE(desk::tabTo(printing));
     int pages = 0;
     {
         OnModal<host::ReportPreviewDialog> preview([&](host::ReportPreviewDialog& window) {

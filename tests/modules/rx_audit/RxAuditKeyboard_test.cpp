@@ -3,8 +3,8 @@
 // "刷新", tick a prescription, give a reason through the search window,
 // reject it with "审核不通过" and open the preview. Run offscreen and on a
 // real display.
-#include "common/DeskUser.h"
 #include "RxAuditFixture.h"
+#include "common/DeskUser.h"
 
 #include "host/services/SearchDialog.h"
 #include "modules/rx_audit/PreviewSplitter.h"
@@ -17,20 +17,6 @@ namespace {
 
 class RxAuditKeyboardTest : public RxAuditFixture {
 protected:
-    // Tab (through the window) until `target` has the focus.
-    testing::AssertionResult tabTo(QWidget* target)
-    {
-        QStringList passed;
-        for (int i = 0; i < 40; ++i) {
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && (focus == target || focus->focusProxy() == target))
-                return testing::AssertionSuccess();
-            passed << (focus ? focus->objectName() + u'/' + focus->accessibleName() : u"-"_qs);
-            desk::key(form, Qt::Key_Tab);
-        }
-        return testing::AssertionFailure() << "Tab passed " << passed.join(u", ").toStdString();
-    }
-
     QWidget* barButton(const char* item) const
     {
         QAction* action = form->findChild<QAction*>(QString::fromLatin1(item));
@@ -47,19 +33,19 @@ TEST_F(RxAuditKeyboardTest, APrescriptionIsRejectedWithAReasonAndPreviewedWithou
     ASSERT_TRUE(open());
     auto* reports = form->findChild<widgets::DataTree*>(QStringLiteral("tvReportList"));
     ASSERT_NE(reports, nullptr);
-    ASSERT_TRUE(tabTo(reports));
+    ASSERT_TRUE(desk::tabTo(reports));
     for (int i = 0;
          i < 10 && form->kbmReportList().value(QStringLiteral("ID")).toInt() != kPendingReport; ++i)
         desk::key(reports, Qt::Key_Down);
     ASSERT_EQ(form->kbmReportList().value(QStringLiteral("ID")).toInt(), kPendingReport);
     QWidget* refresh = barButton("btn14");
     ASSERT_NE(refresh, nullptr);
-    ASSERT_TRUE(tabTo(refresh));
+    ASSERT_TRUE(desk::tabTo(refresh));
     desk::key(refresh, Qt::Key_Space);
     ASSERT_TRUE(desk::waitFor([&] { return list().active() && list().recordCount() > 0; }));
 
     // Into the list: the first row, its tick, then its reason.
-    ASSERT_TRUE(tabTo(grid()));
+    ASSERT_TRUE(desk::tabTo(grid()));
     desk::key(grid(), Qt::Key_Home, Qt::ControlModifier);
     const QString record = at(0, QStringLiteral("VFK01")).toString();
     ASSERT_EQ(grid()->currentIndex().column(), columnIndex(checkColumn()));
@@ -89,7 +75,7 @@ TEST_F(RxAuditKeyboardTest, APrescriptionIsRejectedWithAReasonAndPreviewedWithou
     // "审核不通过" from the bar, then the preview of the next prescription.
     QWidget* reject = barButton("btn3");
     ASSERT_NE(reject, nullptr);
-    ASSERT_TRUE(tabTo(reject));
+    ASSERT_TRUE(desk::tabTo(reject));
     desk::key(reject, Qt::Key_Space);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT VFK12 FROM VFK1 WHERE VFK01 = ") + record).toInt(), 2);
@@ -99,7 +85,7 @@ TEST_F(RxAuditKeyboardTest, APrescriptionIsRejectedWithAReasonAndPreviewedWithou
 
     auto* splitter =
         form->findChild<modules::rx_audit::PreviewSplitter*>(QStringLiteral("splPreview"));
-    ASSERT_TRUE(tabTo(grid()));
+    ASSERT_TRUE(desk::tabTo(grid()));
     desk::key(grid(), Qt::Key_F8);
     EXPECT_TRUE(splitter->isPanelOpen());
 }
