@@ -83,11 +83,15 @@ protected:
             return body();
         });
     }
-    // For operations that answer a plain value: counts the call and answers
-    // whether it is to fail.
-    bool callFails(const std::source_location& where = std::source_location::current())
+    // The same for an operation that answers a plain value: what the body
+    // answers, or `failed` when the call fails.
+    template <class T, class F>
+    T answer(T failed, F&& body,
+             const std::source_location& where = std::source_location::current())
     {
-        return hostCallFails(m_faults, where);
+        T value = failed;
+        const corvelian::CvStatus status = call([&] { value = body(); }, where);
+        return corvelian::CvSucceeded(status) ? value : failed;
     }
     // GetLastError: a failure here (a missing out argument, a call failing
     // on purpose) leaves the text for a later, correct call.
