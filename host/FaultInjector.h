@@ -111,11 +111,4 @@ inline void enterHostCall(const FaultInjectorPtr& faults, const std::source_loca
         faults->enter(where, detail);
 }
 
-// The same for operations that answer a plain value: true when the call is
-// to fail (the operation then answers its failure value).
-inline bool hostCallFails(const FaultInjectorPtr& faults, const std::source_location& where)
-{
-    return faults && faults->fails(where);
-}
-
 } // namespace cv::host

@@ -182,17 +182,13 @@ std::int32_t CV_CALL SystemLibrary::GetSetting(const char16_t* name, CvBStr* val
     if (!value)
         return 0;
     *value = nullptr;
-    if (callFails())
-        return 0;
-    try {
+    return answer<std::int32_t>(0, [&] {
         const QString key = fromWideZ(name);
         if (!m_state->config.settings.contains(key))
             return 0;
         *value = allocWide(m_state->config.settings.value(key));
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 CvStatus CV_CALL SystemLibrary::GetSecondConnection(ICVUnknown** connection)

@@ -1,7 +1,5 @@
 #include "HostResourceModule.h"
 
-#include "host/HostObject.h"
-
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
 
@@ -31,23 +29,17 @@ CvStatus CV_CALL HostResourceModule::FindResource(const char16_t* name, const ch
                                                   std::uint8_t* buffer, std::uint32_t capacity,
                                                   std::uint32_t* size)
 {
-    bool found = false;
-    const std::source_location where = std::source_location::current();
-    const CvStatus status = guardUnrecorded([&] {
-        enterHostCall(m_faults, where);
+    return call([&] {
         requirePointer(size);
         *size = 0;
         const auto it = m_resources.constFind(key(fromWideZ(name), fromWideZ(type)));
         if (it == m_resources.constEnd())
-            return;
-        found = true;
+            return CV_FALSE;
         *size = std::uint32_t(it->size());
         if (buffer)
             std::memcpy(buffer, it->constData(), std::min<std::size_t>(capacity, it->size()));
+        return CV_OK;
     });
-    if (CvFailed(status))
-        return status;
-    return found ? CV_OK : CV_FALSE;
 }
 
 } // namespace cv::host

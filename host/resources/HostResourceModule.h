@@ -2,9 +2,7 @@
 // regard to case as the host's resource names are.
 #pragma once
 
-#include "host/FaultInjector.h"
-
-#include "platform/abi/ComObject.h"
+#include "host/HostObject.h"
 
 #include <corvelian/Interfaces.h>
 
@@ -14,13 +12,15 @@
 
 namespace cv::host {
 
-class HostResourceModule : public ComObject<corvelian::ICVResourceModule> {
+class HostResourceModule : public HostObject<corvelian::ICVResourceModule> {
 public:
+    HostResourceModule() : HostObject(nullptr) {}
+
     // Replaces any resource of the same name and type.
     void add(const QString& name, const QString& type, const QByteArray& bytes);
     bool contains(const QString& name, const QString& type) const;
     // Counts the module's calls on `faults` from now on.
-    void setFaults(FaultInjectorPtr faults) { m_faults = std::move(faults); }
+    using HostObject::setFaults;
 
     corvelian::CvStatus CV_CALL FindResource(const char16_t* name, const char16_t* type,
                                              std::uint8_t* buffer, std::uint32_t capacity,
@@ -33,7 +33,6 @@ private:
     static QString key(const QString& name, const QString& type);
 
     QMap<QString, QByteArray> m_resources;
-    FaultInjectorPtr m_faults;
 };
 
 } // namespace cv::host

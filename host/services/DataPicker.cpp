@@ -25,17 +25,10 @@ template <class I> void handOut(const ComPtr<I>& object, I** out)
 } // namespace
 
 DataPicker::DataPicker(std::shared_ptr<ServiceContext> context)
-    : m_context(std::move(context)), m_first(new ValueList(m_context->faults)),
-      m_second(new ValueList(m_context->faults)), m_record(new PickedRecord(m_context->faults))
+    : HostObject(context->faults), m_context(std::move(context)),
+      m_first(new ValueList(m_context->faults)), m_second(new ValueList(m_context->faults)),
+      m_record(new PickedRecord(m_context->faults))
 {
-}
-
-template <class F> CvStatus DataPicker::call(F&& body, const std::source_location& where)
-{
-    return guardHostCall(m_lastError, [&] {
-        enterHostCall(m_context->faults, where);
-        body();
-    });
 }
 
 CvStatus CV_CALL DataPicker::GetRecord(ICVDataRecord** record)

@@ -9,7 +9,8 @@
 #include "ServiceContext.h"
 #include "ValueList.h"
 
-#include "platform/abi/ComObject.h"
+#include "host/HostObject.h"
+
 #include "platform/abi/ComPtr.h"
 
 #include <QMap>
@@ -20,14 +21,14 @@ namespace cv::host {
 
 class SearchDialog;
 
-class DataPicker : public ComObject<corvelian::ICVDataPicker> {
+class DataPicker : public HostObject<corvelian::ICVDataPicker> {
 public:
     explicit DataPicker(std::shared_ptr<ServiceContext> context);
 
     QString setting(int number) const { return m_settings.value(number); }
     ValueList& firstValues() { return *m_first; }
     ValueList& secondValues() { return *m_second; }
-    const QString& lastError() const { return m_lastError; }
+    using HostObject::lastError;
     // The script and search text of the last Show.
     int lastScript() const { return m_lastScript; }
 
@@ -43,9 +44,6 @@ protected:
     ~DataPicker() override = default;
 
 private:
-    template <class F>
-    corvelian::CvStatus call(F&& body,
-                             const std::source_location& where = std::source_location::current());
     bool runSearch(corvelian::CvHandle owner, int script, const QString& text);
     int choose(SearchDialog& dialog);
 
@@ -55,7 +53,6 @@ private:
     ComPtr<ValueList> m_second;
     ComPtr<PickedRecord> m_record;
     int m_lastScript = 0;
-    QString m_lastError;
 };
 
 } // namespace cv::host

@@ -32,8 +32,8 @@ bool commandGrantedTo(HostDatabase& database, int employee, int command, const Q
 std::int32_t HostPrivileges::exists(const QString& sql, const QVariant& value,
                                     const std::source_location& where)
 {
-    bool found = false;
-    call(
+    return answer<std::int32_t>(
+        0,
         [&] {
             const QVariant user = m_context->userId ? m_context->userId() : 0;
             const QueryResult rows =
@@ -41,10 +41,9 @@ std::int32_t HostPrivileges::exists(const QString& sql, const QVariant& value,
                     return name.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0 ? user
                                                                                          : value;
                 });
-            found = !rows.rows.empty();
+            return rows.rows.empty() ? 0 : 1;
         },
         where);
-    return found ? 1 : 0;
 }
 
 std::int32_t CV_CALL HostPrivileges::CheckCommand(std::int32_t command, const char16_t* appName,

@@ -2,8 +2,6 @@
 
 #include "PickedField.h"
 
-#include "host/HostObject.h"
-
 #include "platform/abi/Boundary.h"
 #include "platform/abi/WideString.h"
 
@@ -13,15 +11,12 @@ using namespace corvelian;
 
 CvStatus CV_CALL PickedRecord::FindField(const char16_t* name, ICVField** field)
 {
-    const std::source_location where = std::source_location::current();
-    return guardUnrecorded([&] {
-        enterHostCall(m_faults, where);
-        requirePointer(field);
-        *field = nullptr;
+    return call([&] {
+        requireOut(field);
         const QString wanted = fromWideZ(name);
         for (qsizetype i = 0; i < m_names.size() && std::size_t(i) < m_values.size(); ++i) {
             if (m_names.at(i).compare(wanted, Qt::CaseInsensitive) == 0) {
-                *field = new PickedField(m_names.at(i), m_values[std::size_t(i)], m_faults);
+                *field = new PickedField(m_names.at(i), m_values[std::size_t(i)], faults());
                 (*field)->AddRef();
                 return;
             }

@@ -2,9 +2,7 @@
 // compared without regard to case as the hospital database's column names are.
 #pragma once
 
-#include "host/FaultInjector.h"
-
-#include "platform/abi/ComObject.h"
+#include "host/HostObject.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -13,12 +11,12 @@
 
 namespace cv::host {
 
-class PickedRecord : public ComObject<corvelian::ICVDataRecord> {
+class PickedRecord : public HostObject<corvelian::ICVDataRecord> {
 public:
     // A record without fields; calls are counted on `faults` (none when null).
-    explicit PickedRecord(FaultInjectorPtr faults) : m_faults(std::move(faults)) {}
+    explicit PickedRecord(FaultInjectorPtr faults) : HostObject(std::move(faults)) {}
     PickedRecord(QStringList names, std::vector<QVariant> values, FaultInjectorPtr faults)
-        : m_names(std::move(names)), m_values(std::move(values)), m_faults(std::move(faults))
+        : HostObject(std::move(faults)), m_names(std::move(names)), m_values(std::move(values))
     {
     }
 
@@ -34,7 +32,6 @@ protected:
 private:
     QStringList m_names;
     std::vector<QVariant> m_values;
-    FaultInjectorPtr m_faults;
 };
 
 } // namespace cv::host

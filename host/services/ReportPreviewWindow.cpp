@@ -27,14 +27,6 @@ void* ReportPreviewWindow::findInterface(const CvGuid& iid)
     return HostObject::findInterface(iid);
 }
 
-template <class F>
-std::int32_t ReportPreviewWindow::plain(F&& body, const std::source_location& where)
-{
-    std::int32_t answer = 0;
-    const CvStatus status = call([&] { answer = body(); }, where);
-    return CvSucceeded(status) ? answer : 0;
-}
-
 ReportPreviewWidget& ReportPreviewWindow::requireWidget()
 {
     if (!m_widget)
@@ -44,14 +36,12 @@ ReportPreviewWidget& ReportPreviewWindow::requireWidget()
 
 CvHandle CV_CALL ReportPreviewWindow::GetHandle()
 {
-    CvHandle handle = 0;
-    call([&] { handle = CvHandle(requireWidget().winId()); });
-    return handle;
+    return answer<CvHandle>(0, [&] { return CvHandle(requireWidget().winId()); });
 }
 
 std::int32_t CV_CALL ReportPreviewWindow::SetParentHandle(CvHandle parent)
 {
-    return plain([&] {
+    return answer<std::int32_t>(0, [&] {
         QWidget* host = QWidget::find(WId(parent));
         if (!host)
             throw Exception(QStringLiteral("窗口句柄%1无效.").arg(parent));
@@ -62,7 +52,7 @@ std::int32_t CV_CALL ReportPreviewWindow::SetParentHandle(CvHandle parent)
 
 std::int32_t CV_CALL ReportPreviewWindow::ShowReport(ICVPrint2* print)
 {
-    return plain([&] {
+    return answer<std::int32_t>(0, [&] {
         const ComPtr<ICVPrint2> asked = queryInterface<ICVPrint2>(print);
         const auto* program = dynamic_cast<const PrintProgram*>(asked.get());
         if (!program)
@@ -76,7 +66,7 @@ std::int32_t CV_CALL ReportPreviewWindow::ShowReport(ICVPrint2* print)
 
 std::int32_t CV_CALL ReportPreviewWindow::PreviewCommand(const char16_t* command)
 {
-    return plain([&] {
+    return answer<std::int32_t>(0, [&] {
         const QString text = fromWideZ(command).trimmed();
         if (text.compare(QLatin1String(".Clear"), Qt::CaseInsensitive) != 0)
             throw Exception(QStringLiteral("报表预览不认识命令%1.").arg(text));

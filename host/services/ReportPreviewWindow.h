@@ -38,9 +38,6 @@ protected:
     void* findInterface(const corvelian::CvGuid& iid) override;
 
 private:
-    template <class F>
-    std::int32_t plain(F&& body,
-                       const std::source_location& where = std::source_location::current());
     ReportPreviewWidget& requireWidget();
 
     QPointer<ReportPreviewWidget> m_widget;

@@ -1,7 +1,5 @@
 #include "ValueList.h"
 
-#include "host/HostObject.h"
-
 #include "platform/abi/Boundary.h"
 #include "platform/abi/Variant.h"
 #include "platform/abi/WideString.h"
@@ -9,14 +7,6 @@
 namespace cv::host {
 
 using namespace corvelian;
-
-template <class F> CvStatus ValueList::call(F&& body, const std::source_location& where)
-{
-    return guardHostCall(m_lastError, [&] {
-        enterHostCall(m_faults, where);
-        body();
-    });
-}
 
 QVariant& ValueList::at(std::int32_t index)
 {
@@ -27,9 +17,7 @@ QVariant& ValueList::at(std::int32_t index)
 
 CvStatus CV_CALL ValueList::GetLastError(CvBStr* text)
 {
-    if (hostCallFails(m_faults, std::source_location::current()))
-        return CV_E_FAIL;
-    return copyLastError(m_lastError, text);
+    return answerLastError(text);
 }
 
 CvStatus CV_CALL ValueList::GetCount(std::int32_t* count)

@@ -2,9 +2,7 @@
 // search; the search binds its first item as :Value1 or :Value2.
 #pragma once
 
-#include "host/FaultInjector.h"
-
-#include "platform/abi/ComObject.h"
+#include "host/HostObject.h"
 
 #include <QVariant>
 
@@ -13,10 +11,10 @@
 
 namespace cv::host {
 
-class ValueList : public ComObject<corvelian::ICVParams> {
+class ValueList : public HostObject<corvelian::ICVParams> {
 public:
     // Calls are counted on `faults` (none when null).
-    explicit ValueList(FaultInjectorPtr faults) : m_faults(std::move(faults)) {}
+    explicit ValueList(FaultInjectorPtr faults) : HostObject(std::move(faults)) {}
 
     const std::vector<QVariant>& values() const { return m_values; }
     // The first item, or null when the list is empty.
@@ -35,14 +33,9 @@ protected:
     ~ValueList() override = default;
 
 private:
-    template <class F>
-    corvelian::CvStatus call(F&& body,
-                             const std::source_location& where = std::source_location::current());
     QVariant& at(std::int32_t index);
 
     std::vector<QVariant> m_values;
-    FaultInjectorPtr m_faults;
-    QString m_lastError;
 };
 
 } // namespace cv::host

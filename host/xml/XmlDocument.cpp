@@ -1,6 +1,5 @@
 #include "XmlDocument.h"
 
-#include "GuardedCall.h"
 #include "Utf16.h"
 #include "XmlNode.h"
 #include "XmlText.h"
@@ -79,20 +78,6 @@ pugi::xml_node childNamed(const pugi::xml_node& parent, std::string_view name)
 
 } // namespace
 
-template <class F>
-CvStatus XmlDocument::guarded(F&& body, const std::source_location& where) noexcept
-{
-    return guardedCall(m_lastError, [&] {
-        enterHostCall(m_faults, where);
-        return body();
-    });
-}
-
-void XmlDocument::noteError(const std::string& text) noexcept
-{
-    rememberError(m_lastError, text.c_str());
-}
-
 std::string& XmlDocument::utf8(const char16_t* text)
 {
     m_buffers.text.clear();
@@ -116,7 +101,7 @@ void XmlDocument::replaceTree(pugi::xml_document&& tree)
 
 CvStatus XmlDocument::GetRootElement(TCVXMLNode** node)
 {
-    return guarded([&] {
+    return call([&] {
         requireOut(node);
         if (const pugi::xml_node root = m_tree.document_element())
             *node = wrap(root);
@@ -126,19 +111,12 @@ CvStatus XmlDocument::GetRootElement(TCVXMLNode** node)
 
 CvStatus XmlDocument::GetLastError(CvBStr* text)
 {
-    std::string unrecorded; // a failure here leaves the text for a later, correct call
-    const std::source_location where = std::source_location::current();
-    return guardedCall(unrecorded, [&] {
-        enterHostCall(m_faults, where);
-        requireOut(text);
-        *text = newBStr(m_lastError);
-        return CV_OK;
-    });
+    return answerLastError(text);
 }
 
 CvStatus XmlDocument::GetXML(CvBStr* xml)
 {
-    return guarded([&] {
+    return call([&] {
         requireOut(xml);
         if (!m_tree.document_element())
             return CV_OK;
@@ -154,7 +132,7 @@ CvStatus XmlDocument::GetXML(CvBStr* xml)
 
 CvStatus XmlDocument::SaveToFile(const char16_t* fileName)
 {
-    return guarded([&] {
+    return call([&] {
         const std::string name = utf8(fileName);
         if (name.empty())
             throw Exception(QStringLiteral("文件名为空"), CV_E_INVALIDARG);
@@ -169,7 +147,7 @@ CvStatus XmlDocument::SaveToFile(const char16_t* fileName)
 
 CvStatus XmlDocument::LoadXML(const char16_t* xml)
 {
-    return guarded([&] {
+    return call([&] {
         std::string text; // not the shared buffer: a large text would stay allocated
         appendUtf8(text, xml);
         pugi::xml_document tree;
@@ -200,12 +178,12 @@ pugi::xml_node XmlDocument::findPath(const std::string& path) const
 
 CvStatus XmlDocument::GetNodeByPath(const char16_t* path, TCVXMLNode** node)
 {
-    return guarded([&] {
+    return call([&] {
         requireOut(node);
         const std::string& text = utf8(path);
         const pugi::xml_node found = findPath(text);
         if (!found) {
-            m_lastError = "路径 \"" + text + "\" 的节点不存在";
+            setLastError(QString::fromStdString("路径 \"" + text + "\" 的节点不存在"));
             return CV_FALSE;
         }
         *node = wrap(found);
@@ -238,7 +216,7 @@ pugi::xml_node XmlDocument::forcePath(const std::string& path)
 
 CvStatus XmlDocument::ForceNodeByPath(const char16_t* path, TCVXMLNode** node)
 {
-    return guarded([&] {
+    return call([&] {
         requireOut(node);
         *node = wrap(forcePath(utf8(path)));
         return CV_OK;
@@ -247,7 +225,7 @@ CvStatus XmlDocument::ForceNodeByPath(const char16_t* path, TCVXMLNode** node)
 
 CvStatus XmlDocument::NewDocument(const char16_t* rootName)
 {
-    return guarded([&] {
+    return call([&] {
         const std::string& name = utf8(rootName);
         requireName(name, "根元素");
         pugi::xml_document tree;
@@ -273,7 +251,7 @@ pugi::xml_node XmlDocument::parentOf(TCVXMLNode* parent)
 
 CvStatus XmlDocument::AppendChild(TCVXMLNode* parent, const char16_t* name, TCVXMLNode** child)
 {
-    return guarded([&] {
+    return call([&] {
         requireOut(child);
         pugi::xml_node element = parentOf(parent);
         m_records.materialize(element); // a kept record has no children

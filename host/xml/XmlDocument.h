@@ -21,21 +21,19 @@
 
 #include "NameCache.h"
 #include "RecordAttributes.h"
-#include "RefCounted.h"
 
-#include "host/FaultInjector.h"
+#include "host/HostObject.h"
 
 #include <corvelian/Interfaces.h>
 
 #include <pugixml.hpp>
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 namespace cv::host {
 
-class XmlDocument final : public RefCounted<corvelian::ICVXMLDocument> {
+class XmlDocument final : public HostObject<corvelian::ICVXMLDocument> {
 public:
     // Conversion buffers shared by the document's nodes, so that setting an
     // attribute does not allocate once their capacity has grown.
@@ -46,7 +44,7 @@ public:
 
     // Calls of the document and its nodes are counted on `faults` (none
     // when null).
-    explicit XmlDocument(FaultInjectorPtr faults = nullptr) : m_faults(std::move(faults)) {}
+    explicit XmlDocument(FaultInjectorPtr faults = nullptr) : HostObject(std::move(faults)) {}
 
     corvelian::CvStatus CV_CALL GetRootElement(corvelian::TCVXMLNode** node) override;
     corvelian::CvStatus CV_CALL GetLastError(corvelian::CvBStr* text) override;
@@ -66,15 +64,12 @@ public:
     Buffers& buffers() { return m_buffers; }
     NameCache& names() { return m_names; }
     RecordAttributes& records() { return m_records; }
-    const FaultInjectorPtr& faults() const { return m_faults; }
-    void noteError(const std::string& text) noexcept;
+    using HostObject::faults;
+    void noteError(const QString& text) noexcept { setLastError(text); }
 
 private:
     ~XmlDocument() override = default;
 
-    template <class F>
-    corvelian::CvStatus
-    guarded(F&& body, const std::source_location& where = std::source_location::current()) noexcept;
     void replaceTree(pugi::xml_document&& tree);
     pugi::xml_node findPath(const std::string& path) const;
     pugi::xml_node forcePath(const std::string& path);
@@ -84,12 +79,10 @@ private:
 
     pugi::xml_document m_tree;
     std::uint64_t m_generation = 0;
-    std::string m_lastError;
     Buffers m_buffers;
     NameCache m_names;
     RecordAttributes m_records;                       // of the elements AppendChild made
     const NameCache::Name* m_lastChildName = nullptr; // records are appended one after another
-    FaultInjectorPtr m_faults;
 };
 
 // A new, empty document with one reference for the caller; its calls are

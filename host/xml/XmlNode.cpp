@@ -1,6 +1,5 @@
 #include "XmlNode.h"
 
-#include "GuardedCall.h"
 #include "Utf16.h"
 #include "VariantText.h"
 #include "XmlDocument.h"
@@ -32,8 +31,8 @@ TCVXMLNode* XmlNode::create(XmlDocument& document, pugi::xml_node element,
 }
 
 XmlNode::XmlNode(XmlDocument& document, pugi::xml_node element, RecordAttributes::Handle record)
-    : m_document(document), m_element(element), m_generation(document.generation()),
-      m_record(record)
+    : HostObject(document.faults()), m_document(document), m_element(element),
+      m_generation(document.generation()), m_record(record)
 {
     m_document.AddRef();
 }
@@ -47,7 +46,7 @@ void* XmlNode::findInterface(const CvGuid& iid)
 {
     if (iid == implementationIid())
         return this;
-    return ComObject::findInterface(iid);
+    return HostObject::findInterface(iid);
 }
 
 pugi::xml_node XmlNode::element() const
@@ -57,16 +56,11 @@ pugi::xml_node XmlNode::element() const
     return m_element;
 }
 
-// A failure is also left on the document: callers that build a document
-// through several nodes read the reason there.
-template <class F> CvStatus XmlNode::guarded(F&& body, const std::source_location& where) noexcept
+template <class F> CvStatus XmlNode::callNoted(F&& body, const std::source_location& where)
 {
-    const CvStatus status = guardedCall(m_lastError, [&] {
-        enterHostCall(m_document.faults(), where);
-        return body();
-    });
+    const CvStatus status = call(std::forward<F>(body), where);
     if (CvFailed(status))
-        m_document.noteError(m_lastError);
+        m_document.noteError(lastError());
     return status;
 }
 
@@ -145,7 +139,7 @@ void XmlNode::assign(const char16_t* name, ToRecord&& toRecord, ToText&& toText)
 
 CvStatus XmlNode::GetNodeName(CvBStr* name)
 {
-    return guarded([&] {
+    return callNoted([&] {
         requireOut(name);
         *name = newBStr(element().name());
         return CV_OK;
@@ -154,7 +148,7 @@ CvStatus XmlNode::GetNodeName(CvBStr* name)
 
 CvStatus XmlNode::SetText(const char16_t* text)
 {
-    return guarded([&] {
+    return callNoted([&] {
         pugi::xml_node target = element();
         leaveRecord(); // a text is a child, which a kept record does not have
         std::string& value = m_document.buffers().value;
@@ -175,7 +169,7 @@ CvStatus XmlNode::SetText(const char16_t* text)
 
 CvStatus XmlNode::GetXML(CvBStr* xml)
 {
-    return guarded([&] {
+    return callNoted([&] {
         requireOut(xml);
         BStrBuilder text;
         appendXml(text, element(), m_document.records());
@@ -186,19 +180,12 @@ CvStatus XmlNode::GetXML(CvBStr* xml)
 
 CvStatus XmlNode::GetLastError(CvBStr* text)
 {
-    std::string unrecorded; // a failure here leaves the text for a later, correct call
-    const std::source_location where = std::source_location::current();
-    return guardedCall(unrecorded, [&] {
-        enterHostCall(m_document.faults(), where);
-        requireOut(text);
-        *text = newBStr(m_lastError);
-        return CV_OK;
-    });
+    return answerLastError(text);
 }
 
 CvStatus XmlNode::GetText(CvBStr* text)
 {
-    return guarded([&] {
+    return callNoted([&] {
         requireOut(text);
         std::string joined;
         for (const pugi::xml_node child : element().children())
@@ -211,7 +198,7 @@ CvStatus XmlNode::GetText(CvBStr* text)
 
 CvStatus XmlNode::GetAttribute(const char16_t* name, CvBStr* value)
 {
-    return guarded([&] {
+    return callNoted([&] {
         requireOut(value);
         pugi::xml_node target = element();
         leaveRecord();
@@ -222,7 +209,7 @@ CvStatus XmlNode::GetAttribute(const char16_t* name, CvBStr* value)
 
 CvStatus XmlNode::SetAttribute(const char16_t* name, const char16_t* value)
 {
-    return guarded([&] {
+    return callNoted([&] {
         assign(
             name,
             [&](RecordAttributes& records, std::u16string_view start) {
@@ -235,7 +222,7 @@ CvStatus XmlNode::SetAttribute(const char16_t* name, const char16_t* value)
 
 CvStatus XmlNode::SetAttributeValue(const char16_t* name, const CvVariant* value)
 {
-    return guarded([&] {
+    return callNoted([&] {
         if (!value)
             throw Exception(QStringLiteral("属性值为空指针"), CV_E_POINTER);
         // A NUL would end the value: refused, never shortened.

@@ -8,7 +8,8 @@
 
 #include "NameCache.h"
 #include "RecordAttributes.h"
-#include "RefCounted.h"
+
+#include "host/HostObject.h"
 
 #include <corvelian/Interfaces.h>
 
@@ -23,7 +24,7 @@ namespace cv::host {
 
 class XmlDocument;
 
-class XmlNode final : public RefCounted<corvelian::TCVXMLNode> {
+class XmlNode final : public HostObject<corvelian::TCVXMLNode> {
 public:
     // Answered by QueryInterface with the XmlNode itself, so that a document
     // can recognise its own nodes among any TCVXMLNode it is given.
@@ -60,9 +61,11 @@ private:
     XmlNode(XmlDocument& document, pugi::xml_node element, RecordAttributes::Handle record);
     ~XmlNode() override;
 
+    // call(), and a failure is also left on the document: callers that build
+    // a document through several nodes read the reason there.
     template <class F>
     corvelian::CvStatus
-    guarded(F&& body, const std::source_location& where = std::source_location::current()) noexcept;
+    callNoted(F&& body, const std::source_location& where = std::source_location::current());
     const NameCache::Name& attributeName(const char16_t* name);
     const NameCache::Name& nextAttributeName(const char16_t* name);
     pugi::xml_attribute attributeFor(pugi::xml_node element, const NameCache::Name& name);
@@ -76,7 +79,6 @@ private:
     XmlDocument& m_document;
     pugi::xml_node m_element;
     std::uint64_t m_generation;
-    std::string m_lastError;
     // The element's attributes kept as text, until it is left for the tree,
     // and the names set there by their ids (a name set again leaves it).
     RecordAttributes::Handle m_record;
