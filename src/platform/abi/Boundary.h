@@ -26,30 +26,6 @@ template <class F> corvelian::CvStatus guardBoundary(F&& body) noexcept
     }
 }
 
-// Host objects: an escaping exception is stored as the object's last error
-// text and the call answers CV_E_FAIL.
-template <class F> corvelian::CvStatus guardHostCall(QString& lastError, F&& body) noexcept
-{
-    try {
-        body();
-        return corvelian::CV_OK;
-    } catch (const Exception& e) {
-        try {
-            lastError = e.message();
-        } catch (...) {
-        }
-        return e.code() < 0 ? e.code() : corvelian::CV_E_FAIL;
-    } catch (const std::exception& e) {
-        try {
-            lastError = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-        return corvelian::CV_E_FAIL;
-    } catch (...) {
-        return corvelian::CV_E_UNEXPECTED;
-    }
-}
-
 template <class I>
 concept HasLastError = requires(I* i, corvelian::CvBStr* s)
 {
@@ -59,8 +35,8 @@ concept HasLastError = requires(I* i, corvelian::CvBStr* s)
 QString statusText(corvelian::CvStatus status);
 
 // The one check of an out argument on both sides of the ABI: the failure
-// reaches the caller as CV_E_POINTER through guardHostCall (host objects),
-// as CV_E_UNEXPECTED through guardBoundary.
+// reaches the caller as CV_E_POINTER through HostObject's boundary (host
+// objects), as CV_E_UNEXPECTED through guardBoundary.
 inline void requirePointer(const void* p)
 {
     if (!p)
