@@ -43,6 +43,16 @@ private:
     std::size_t m_spareBytes = 0;
 };
 
+// A large load writes far more than the caches hold: asking for the cache
+// line `ahead` bytes on before the stores reach it keeps them from waiting
+// on memory. Only a hint: an address past the allocation is never touched,
+// and pages not yet mapped are not faulted in.
+inline void prefetchForWrite(const void* at, std::size_t ahead)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + ahead),
+                       1, 0);
+}
+
 // An append-only array in fixed-size blocks: growing it never moves elements,
 // so loading does not copy what it already stored.
 template <typename T> class BlockArray {
@@ -67,6 +77,7 @@ public:
             startBlock();
         *m_next++ = v;
         ++m_size;
+        prefetchForWrite(m_next, kPrefetchAhead);
     }
     T& operator[](std::size_t i) { return block(i >> kBits)[i & kMask]; }
     const T& operator[](std::size_t i) const { return block(i >> kBits)[i & kMask]; }
@@ -94,6 +105,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t kPrefetchAhead = 256;
     static constexpr std::size_t kBits = 10;
     static constexpr std::size_t kBlock = std::size_t(1) << kBits;
     static constexpr std::size_t kMask = kBlock - 1;
@@ -210,6 +222,7 @@ private:
             char* out = chunk.data.get() + chunk.size;
             *out = char(bytes.size());
             std::memcpy(out + 1, bytes.data(), bytes.size());
+            prefetchForWrite(out, 512);
             chunk.size += total;
             m_arenaBytes += total;
             return position;
