@@ -571,6 +571,13 @@ std::string_view OdbcRecordSet::textValue(int index) const
     }
 }
 
+// The class is final, so the per-cell calls of readCell are direct here.
+void OdbcRecordSet::readCells(std::span<const int> columns, std::span<SourceCell> out) const
+{
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        out[i] = readCell(columns[i]);
+}
+
 std::span<const std::uint8_t> OdbcRecordSet::blobValue(int index) const
 {
     const std::string_view bytes = textValue(index);

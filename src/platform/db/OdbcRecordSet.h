@@ -44,6 +44,7 @@ public:
     double realValue(int index) const override;
     std::string_view textValue(int index) const override;
     std::span<const std::uint8_t> blobValue(int index) const override;
+    void readCells(std::span<const int> columns, std::span<SourceCell> out) const override;
 
 private:
     // A growable byte buffer without zero-filling; holds the texts and

@@ -96,6 +96,11 @@ void Column::setNullBit(std::uint32_t slot, bool null)
         m_nulls[slot >> 6] &= ~bit;
 }
 
+void Column::startNullWord(bool null)
+{
+    m_nulls.push_back(std::uint64_t(null));
+}
+
 // The last chunk when the value fits, else a new one: chunks grow from 4 KiB
 // to 1 MiB so that small tables stay small; a larger value gets a chunk of
 // its own.

@@ -8,6 +8,8 @@
 
 #include "FieldValue.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +43,16 @@ private:
     std::size_t m_spareBytes = 0;
 };
 
+// A large load writes far more than the caches hold: asking for the cache
+// line `ahead` bytes on before the stores reach it keeps them from waiting
+// on memory. Only a hint: an address past the allocation is never touched,
+// and pages not yet mapped are not faulted in.
+inline void prefetchForWrite(const void* at, std::size_t ahead)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + ahead),
+                       1, 0);
+}
+
 // An append-only array in fixed-size blocks: growing it never moves elements,
 // so loading does not copy what it already stored.
 template <typename T> class BlockArray {
@@ -65,6 +77,7 @@ public:
             startBlock();
         *m_next++ = v;
         ++m_size;
+        prefetchForWrite(m_next, kPrefetchAhead);
     }
     T& operator[](std::size_t i) { return block(i >> kBits)[i & kMask]; }
     const T& operator[](std::size_t i) const { return block(i >> kBits)[i & kMask]; }
@@ -92,6 +105,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t kPrefetchAhead = 256;
     static constexpr std::size_t kBits = 10;
     static constexpr std::size_t kBlock = std::size_t(1) << kBits;
     static constexpr std::size_t kMask = kBlock - 1;
@@ -100,7 +114,7 @@ private:
 
     T* block(std::size_t b) const { return reinterpret_cast<T*>(m_blocks[b].get()); }
     // Called at a block boundary: the next block, a new one unless truncating kept it.
-    void startBlock()
+    Q_NEVER_INLINE void startBlock()
     {
         if ((m_size >> kBits) == m_blocks.size())
             m_blocks.push_back(allocate());
@@ -139,7 +153,7 @@ public:
 
     // Loading appends one cell at a time, in slot order; inline, as a large
     // load pushes millions of them.
-    void pushNull()
+    Q_ALWAYS_INLINE void pushNull()
     {
         if (m_variable)
             m_positions.push_back(kEmpty);
@@ -147,12 +161,12 @@ public:
             m_fixed.push_back(0);
         pushNullBit(true);
     }
-    void pushFixed(std::int64_t v)
+    Q_ALWAYS_INLINE void pushFixed(std::int64_t v)
     {
         m_fixed.push_back(v);
         pushNullBit(false);
     }
-    void pushBytes(std::string_view bytes)
+    Q_ALWAYS_INLINE void pushBytes(std::string_view bytes)
     {
         m_positions.push_back(appendToArena(bytes));
         pushNullBit(false);
@@ -184,17 +198,21 @@ private:
 
     bool isNull(std::uint32_t slot) const { return (m_nulls[slot >> 6] >> (slot & 63)) & 1u; }
     void setNullBit(std::uint32_t slot, bool null);
-    void pushNullBit(bool null)
+    // Small enough to inline into a load's loop; a new word every 64 rows
+    // goes out of line.
+    Q_ALWAYS_INLINE void pushNullBit(bool null)
     {
         const unsigned bit = m_size & 63;
         if (bit == 0) [[unlikely]]
-            m_nulls.push_back(0);
-        m_nulls.back() |= std::uint64_t(null) << bit;
+            startNullWord(null);
+        else if (null)
+            m_nulls.back() |= std::uint64_t(1) << bit;
         ++m_size;
     }
+    void startNullWord(bool null);
     // A value of 1 to 127 bytes (one length byte) that fits the last chunk
     // goes there inline; everything else through storeInArena.
-    Position appendToArena(std::string_view bytes)
+    Q_ALWAYS_INLINE Position appendToArena(std::string_view bytes)
     {
         const std::size_t total = bytes.size() + 1;
         if (bytes.size() - 1 < 0x7F && !m_chunks.empty() &&
@@ -204,6 +222,7 @@ private:
             char* out = chunk.data.get() + chunk.size;
             *out = char(bytes.size());
             std::memcpy(out + 1, bytes.data(), bytes.size());
+            prefetchForWrite(out, 512);
             chunk.size += total;
             m_arenaBytes += total;
             return position;

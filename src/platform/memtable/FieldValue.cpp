@@ -380,27 +380,30 @@ ValueClass valueClass(FieldType type)
     return ValueClass::None;
 }
 
-bool integerFits(FieldType type, std::int64_t v)
+IntegerRange integerRange(FieldType type)
 {
-    auto within = [v](std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; };
     switch (type) {
     case FieldType::ShortInt:
-        return within(-128, 127);
+        return {-128, 127};
     case FieldType::Byte:
-        return within(0, 255);
+        return {0, 255};
     case FieldType::SmallInt:
-        return within(-32768, 32767);
+        return {-32768, 32767};
     case FieldType::Word:
-        return within(0, 65535);
+        return {0, 65535};
     case FieldType::Integer:
     case FieldType::AutoInc:
-        return within(std::numeric_limits<std::int32_t>::min(),
-                      std::numeric_limits<std::int32_t>::max());
+        return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
     case FieldType::LongWord:
-        return within(0, std::numeric_limits<std::uint32_t>::max());
+        return {0, std::numeric_limits<std::uint32_t>::max()};
     default:
-        return true;
+        return {};
     }
+}
+
+bool integerFits(FieldType type, std::int64_t v)
+{
+    return integerRange(type).contains(v);
 }
 
 CellData encodeValue(const FieldDef& field, const QVariant& value)

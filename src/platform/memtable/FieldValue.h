@@ -20,6 +20,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -75,6 +76,13 @@ inline double slotToDouble(std::int64_t slot)
     return std::bit_cast<double>(slot);
 }
 
+// The values an integer field type holds (every 64-bit value for others).
+struct IntegerRange {
+    std::int64_t low = std::numeric_limits<std::int64_t>::min();
+    std::int64_t high = std::numeric_limits<std::int64_t>::max();
+    bool contains(std::int64_t v) const { return v >= low && v <= high; }
+};
+IntegerRange integerRange(FieldType type);
 // Whether v lies in the range of an integer field type (always true for others).
 bool integerFits(FieldType type, std::int64_t v);
 

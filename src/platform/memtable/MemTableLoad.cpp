@@ -11,11 +11,47 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86'400'000;
 constexpr double kUnixEpochJulianDay = 2'440'587.5;
 
+// The cells a column takes without conversion: the common case of a large
+// load, decided once per column instead of once per cell.
+enum class DirectCell : std::uint8_t {
+    None,
+    Integer,  // integers within [low, high]
+    Real,     // finite reals
+    Bytes,    // text and blobs
+    DateTime, // date-time text
+};
+
 struct ColumnLoad {
     ValueClass cls;
     FieldType type;
     Column* column;
+    DirectCell direct = DirectCell::None;
+    IntegerRange range;
 };
+
+ColumnLoad columnLoad(FieldType type, Column* column)
+{
+    ColumnLoad l{valueClass(type), type, column, DirectCell::None, {}};
+    switch (l.cls) {
+    case ValueClass::Integer:
+        l.direct = DirectCell::Integer;
+        l.range = integerRange(type);
+        break;
+    case ValueClass::Real:
+        l.direct = DirectCell::Real;
+        break;
+    case ValueClass::Text:
+    case ValueClass::Bytes:
+        l.direct = DirectCell::Bytes;
+        break;
+    case ValueClass::DateTime:
+        l.direct = DirectCell::DateTime;
+        break;
+    default:
+        break;
+    }
+    return l;
+}
 
 std::optional<std::int64_t> roundedInteger(double d)
 {
@@ -112,7 +148,7 @@ std::optional<std::int64_t> fixedValue(const ColumnLoad& l, const SourceCell& ce
     switch (l.cls) {
     case ValueClass::Integer: {
         const auto v = cellInteger(cell);
-        return v && integerFits(l.type, *v) ? v : std::nullopt;
+        return v && l.range.contains(*v) ? v : std::nullopt;
     }
     case ValueClass::Boolean:
         return cellBoolean(cell);
@@ -156,24 +192,49 @@ void loadVariable(const ColumnLoad& l, const SourceCell& cell)
         l.column->pushNull();
 }
 
+// Cells that need a conversion, or fail one: kept out of the load's loop.
+Q_NEVER_INLINE void convertCell(const ColumnLoad& l, const SourceCell& cell)
+{
+    if (isVariableLength(l.cls))
+        loadVariable(l, cell);
+    else if (const auto v = fixedValue(l, cell))
+        l.column->pushFixed(*v);
+    else
+        l.column->pushNull();
+}
+
+// A cell of the column's own kind goes straight in, and that is the common case.
 void loadCell(const ColumnLoad& l, const SourceCell& cell)
 {
-    // A number of the field's own kind is the common case, and goes first.
-    if (cell.kind == CellKind::Integer && l.cls == ValueClass::Integer &&
-        integerFits(l.type, cell.integer)) {
-        l.column->pushFixed(cell.integer);
-    } else if (cell.kind == CellKind::Real && l.cls == ValueClass::Real &&
-               std::isfinite(cell.real)) {
-        l.column->pushFixed(doubleToSlot(cell.real));
-    } else if (cell.kind == CellKind::Null) {
-        l.column->pushNull();
-    } else if (isVariableLength(l.cls)) {
-        loadVariable(l, cell);
-    } else if (const auto v = fixedValue(l, cell)) {
-        l.column->pushFixed(*v);
-    } else {
-        l.column->pushNull();
+    Column& column = *l.column;
+    if (cell.kind == CellKind::Null) {
+        column.pushNull();
+        return;
     }
+    switch (l.direct) {
+    case DirectCell::Integer:
+        if (cell.kind == CellKind::Integer && l.range.contains(cell.integer))
+            return column.pushFixed(cell.integer);
+        break;
+    case DirectCell::Real:
+        if (cell.kind == CellKind::Real && std::isfinite(cell.real))
+            return column.pushFixed(doubleToSlot(cell.real));
+        break;
+    case DirectCell::Bytes:
+        if (cell.kind == CellKind::Text || cell.kind == CellKind::Blob)
+            return column.pushBytes(cell.bytes);
+        break;
+    case DirectCell::DateTime:
+        if (cell.kind == CellKind::Text) {
+            if (const auto ms = parseDateTime(cell.bytes))
+                return column.pushFixed(*ms);
+            return column.pushNull();
+        }
+        break;
+    case DirectCell::None:
+        break;
+    }
+    convertCell(l, cell);
 }
 
 void pushCell(Column& column, const CellView& cell)
@@ -217,7 +278,7 @@ void MemTable::appendRows(RecordSource& source)
             continue;
         mapped[std::size_t(f)] = true;
         const FieldDef& def = m_fields[std::size_t(f)];
-        loads.push_back({valueClass(def.type), def.type, &m_store.column(f)});
+        loads.push_back(columnLoad(def.type, &m_store.column(f)));
         sources.push_back(c);
     }
     std::vector<Column*> unmapped;

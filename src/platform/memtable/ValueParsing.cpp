@@ -181,36 +181,42 @@ namespace {
 // The layout SQLite's date functions write, "YYYY-MM-DD HH:MM:SS" with an
 // optional ".mmm": the bulk of a large load, read without the general steps.
 // Anything else, valid or not, is left to the general parser.
-std::optional<std::int64_t> parseCanonicalDateTime(std::string_view s)
+// A plain flag and an out value rather than an optional: it is called for
+// every date-time cell, and the optional went through memory on its way out.
+bool parseCanonicalDateTime(std::string_view s, std::int64_t& out)
 {
-    if (s.size() != 19 && s.size() != 23)
-        return std::nullopt;
-    static constexpr char kLayout[] = "dddd-dd-dd dd:dd:dd.ddd";
-    int field[7] = {};
-    int index = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (kLayout[i] != 'd') {
-            if (c != kLayout[i])
-                return std::nullopt;
-            ++index;
-        } else if (c >= '0' && c <= '9') {
-            field[index] = field[index] * 10 + (c - '0');
-        } else {
-            return std::nullopt;
-        }
-    }
-    const auto [y, m, d, h, mi, sec, ms] = field;
-    if (!isDate(y, m, d) || !isClock(h, mi, sec))
-        return std::nullopt;
-    return daysFromCivil(y, unsigned(m), unsigned(d)) * kMsPerDay + clockMsecs(h, mi, sec, ms);
+    if (s.size() != 19 && (s.size() != 23 || s[19] != '.'))
+        return false;
+    const char* p = s.data();
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+        return false;
+    // The digits are checked together at the end, without a branch each.
+    bool notDigit = false;
+    auto digit = [&](int i) {
+        const unsigned v = unsigned(std::uint8_t(p[i])) - '0';
+        notDigit |= v > 9;
+        return int(v);
+    };
+    auto number = [&](int i, int count) {
+        int v = 0;
+        for (int k = 0; k < count; ++k)
+            v = v * 10 + digit(i + k);
+        return v;
+    };
+    const int y = number(0, 4), m = number(5, 2), d = number(8, 2);
+    const int h = number(11, 2), mi = number(14, 2), sec = number(17, 2);
+    const int ms = s.size() == 23 ? number(20, 3) : 0;
+    if (notDigit || !isDate(y, m, d) || !isClock(h, mi, sec))
+        return false;
+    out = daysFromCivil(y, unsigned(m), unsigned(d)) * kMsPerDay + clockMsecs(h, mi, sec, ms);
+    return true;
 }
 
 } // namespace
 
 std::optional<std::int64_t> parseDateTime(std::string_view text)
 {
-    if (const auto canonical = parseCanonicalDateTime(text))
+    if (std::int64_t canonical = 0; parseCanonicalDateTime(text, canonical))
         return canonical;
     const std::string_view s = trimmed(text);
     std::size_t pos = 0;

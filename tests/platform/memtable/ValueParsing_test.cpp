@@ -35,6 +35,8 @@ TEST(ValueParsing, DateTimeTextParsing)
         {"2024-03-05 10:00:60", std::nullopt},
         {"0000-01-01 10:00:00", std::nullopt},
         {"2024-03-05 10:0a:00", std::nullopt},
+        {"2024-03-0/ 10:00:00.000", std::nullopt},
+        {"2024-03-05 10:00:00.9\xC3\xA9", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
