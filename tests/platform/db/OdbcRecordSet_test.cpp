@@ -55,10 +55,17 @@ protected:
     // chars only where the driver delivers them.
     std::vector<Plan> plans() const
     {
-        std::vector<Plan> out{{"utf16, bound", {false, true}}, {"utf16, unbound", {false, false}}};
+        const auto plan = [](const char* name, bool utf8, bool bound) {
+            OdbcSessionTraits traits;
+            traits.utf8Chars = utf8;
+            traits.getDataAnyColumn = bound;
+            return Plan{name, traits};
+        };
+        std::vector<Plan> out{plan("utf16, bound", false, true),
+                              plan("utf16, unbound", false, false)};
         if (m_session->traits().utf8Chars) {
-            out.push_back({"utf8, bound", {true, true}});
-            out.push_back({"utf8, unbound", {true, false}});
+            out.push_back(plan("utf8, bound", true, true));
+            out.push_back(plan("utf8, unbound", true, false));
         }
         return out;
     }
