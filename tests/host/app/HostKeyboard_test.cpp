@@ -4,8 +4,7 @@
 // window, enter dose and days, save. Runs offscreen and on a real display.
 #include "common/DeskUser.h"
 
-#include "host/app/HostRuntime.h"
-#include "host/app/MainWindow.h"
+#include "HostWindowFixture.h"
 #include "host/app/VisitDialog.h"
 #include "host/services/SearchDialog.h"
 
@@ -23,31 +22,14 @@ namespace {
 
 namespace desk = cv::test::desk;
 
-class HostKeyboardTest : public ::testing::Test {
+class HostKeyboardTest : public HostWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        HostOptions options;
-        options.demoPath = dir.filePath(QStringLiteral("demo.db"));
-        options.user = 1002;
-        runtime = std::make_unique<HostRuntime>(options);
-        runtime->host().config().tempPath = dir.path() + QLatin1Char('/');
-        window = std::make_unique<MainWindow>(*runtime);
-        window->publishHandles();
-        runtime->loadModule(HostRuntime::defaultModulePath());
-        window->loadCommands();
-        window->resize(1280, 820);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        desk::activate(window.get());
-    }
-
-    void TearDown() override
-    {
-        runtime->releaseModule();
-        window.reset();
-        runtime.reset();
+        signIn(1002);
+        startHost();
+        if (!HasFatalFailure())
+            desk::activate(window.get());
     }
 
     // Right or Left in the grid until the focused cell is under `caption`.
@@ -79,12 +61,6 @@ protected:
                 return model->index(grid->currentIndex().row(), c).data();
         return {};
     }
-
-    int scalar(const QString& sql) { return runtime->database().run(sql).rows.at(0).at(0).toInt(); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<HostRuntime> runtime;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(HostKeyboardTest, ADoctorChoosesAVisitAndAppliesForADrugWithoutTheMouse)

@@ -1,8 +1,8 @@
 // The patient context of the reference host: choosing a visit, and a doctor
 // applying for a drug for it in the host's main window with the built module
 // loaded, as a person would (menus, toolbar, navigator, cells).
-#include "host/app/HostRuntime.h"
-#include "host/app/MainWindow.h"
+#include "HostWindowFixture.h"
+
 #include "host/app/VisitDialog.h"
 #include "host/services/SearchDialog.h"
 #include "host/services/ServiceContext.h"
@@ -28,47 +28,14 @@
 namespace cv::host {
 namespace {
 
-class PatientContextTest : public ::testing::Test {
+class PatientContextTest : public HostWindowFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        HostOptions options;
-        options.demoPath = dir.filePath(QStringLiteral("demo.db"));
-        options.user = 1001;
-        runtime = std::make_unique<HostRuntime>(options);
-        runtime->host().config().tempPath = dir.path() + QLatin1Char('/');
-    }
-
-    void TearDown() override
-    {
-        runtime->releaseModule(); // the module closes its forms, as on closing the window
-        window.reset();
-        runtime.reset();
-    }
-
-    // The main window with the built module loaded, shown.
-    void startHost()
-    {
-        window = std::make_unique<MainWindow>(*runtime);
-        window->publishHandles();
-        runtime->loadModule(HostRuntime::defaultModulePath());
-        window->loadCommands();
-        window->resize(1280, 820);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void SetUp() override { signIn(1001); }
 
     QString patientLine() const
     {
         return window->findChild<QLabel*>(QStringLiteral("patientLabel"))->text();
     }
-
-    int scalar(const QString& sql) { return runtime->database().run(sql).rows.at(0).at(0).toInt(); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<HostRuntime> runtime;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(PatientContextTest, VisitsAreFoundByPartOfTheNameOrThePinyinInitials)
