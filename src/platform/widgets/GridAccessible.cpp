@@ -249,6 +249,8 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    int modelColumn() const { return m_column; }
+
 private:
     HeaderGlyph* shownGlyph() const
     {
@@ -369,11 +371,8 @@ int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
     if (QAccessibleTableCellInterface* cell =
             const_cast<QAccessibleInterface*>(child)->tableCellInterface())
         return (cell->rowIndex() + headerRows()) * columnCount() + cell->columnIndex();
-    for (int c = 0; c < columnCount() && headerRows() > 0; ++c) {
-        if (headerCell(c) == child)
-            return c;
-    }
-    return -1;
+    const auto* header = dynamic_cast<const GridHeaderCell*>(child);
+    return header && headerRows() > 0 ? shownColumn(header->modelColumn()) : -1;
 }
 
 QAccessibleInterface* GridAccessible::childAt(int x, int y) const

@@ -350,6 +350,7 @@ TEST_F(DataGridTest, ScreenReadersReadOnlyTheShownColumns)
     EXPECT_EQ(kindOfLiSi->text(QAccessible::Name), QStringLiteral("住院"));
     EXPECT_EQ(kindOfLiSi->role(), QAccessible::Cell);
     EXPECT_EQ(view->indexOfChild(kindOfLiSi), (1 + 1) * 3 + 1);
+    EXPECT_EQ(view->indexOfChild(view->child(2)), 2); // the header of 申请时间
     EXPECT_EQ(
         kindOfLiSi->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
         QStringLiteral("范围"));
