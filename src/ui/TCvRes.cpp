@@ -25,22 +25,28 @@ StageSingleton<TCvRes> g_instance;
 const QString kIconType = QStringLiteral("ICON");
 const QString kBitmapType = QStringLiteral("BITMAP");
 
-// The image of an icon file closest to size: an image of exactly that size,
-// else the largest, scaled.
+// An icon file is read as one without trying every image reader on it, and
+// an image is decoded only when its size is the one wanted, or when the file
+// does not tell the sizes before decoding.
 QImage pickIconImage(const QByteArray& bytes, int size)
 {
     QBuffer buffer;
     buffer.setData(bytes);
-    QImageReader reader(&buffer);
+    const bool iconFile = bytes.startsWith(QByteArrayLiteral("\0\0\1\0"));
+    QImageReader reader(&buffer, iconFile ? QByteArrayLiteral("ico") : QByteArray());
+    const QSize wanted(size, size);
     QImage best;
     const int count = std::max(1, reader.imageCount());
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !reader.jumpToImage(i))
             break;
+        const QSize told = reader.size();
+        if (told.isValid() && told != wanted && !best.isNull() && told.width() <= best.width())
+            continue;
         const QImage image = reader.read();
         if (image.isNull())
             continue;
-        if (image.width() == size && image.height() == size)
+        if (image.size() == wanted)
             return image;
         if (best.isNull() || image.width() > best.width())
             best = image;

@@ -4,7 +4,9 @@
 
 #include "platform/abi/WideString.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 namespace cv::test {
 namespace {
@@ -67,6 +69,57 @@ TEST_F(TCvResTest, AnIconIsReadOnceAndSharedByEveryListThatAsksAgain)
     QIcon other;
     EXPECT_TRUE(res().LoadIcon(other, 1116, 24)) << "another size is another icon";
     EXPECT_NE(other.cacheKey(), first.icon(0).cacheKey());
+}
+
+// The host's icon files hold plain 32-bit bitmaps: every size read back as it
+// was drawn, soft edges and transparent background included.
+TEST_F(TCvResTest, TheHostsIconFilesKeepEachSizeWithItsTransparency)
+{
+    QBuffer file;
+    file.setData(host::makeIconFile(1116));
+    QImageReader reader(&file, "ico");
+    ASSERT_EQ(reader.imageCount(), 3);
+    for (int i = 0, size = 16; i < 3; ++i, size += 8) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(i == 0 || reader.jumpToImage(i));
+        EXPECT_EQ(reader.size(), QSize(size, size)) << "the size is told before decoding";
+        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(image, host::drawStandardIcon(1116, size)) << "read back as drawn";
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        int soft = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                soft += qAlpha(image.pixel(x, y)) > 0 && qAlpha(image.pixel(x, y)) < 255;
+        EXPECT_GT(soft, 0) << "antialiased edges keep their partial alpha";
+    }
+}
+
+// A resource that is another image than an icon file still loads, and an
+// icon without the size asked for is scaled from its largest image.
+TEST_F(TCvResTest, AnIconWithoutTheSizeAskedForIsScaledFromItsLargestImage)
+{
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+    ComPtr<host::HostResourceModule> module(new host::HostResourceModule);
+    module->add(QStringLiteral("I7"), QStringLiteral("ICON"), png);
+    module->add(QStringLiteral("I8"), QStringLiteral("ICON"), host::makeIconFile(1116));
+    host.state().resourceModule = ComPtr<corvelian::ICVUnknown>(module.get());
+    QIcon scaled, fromFile, exact;
+    ASSERT_TRUE(res().LoadIcon(scaled, 7, 20));
+    EXPECT_EQ(pixels(scaled, 20).pixel(10, 10), QColor(Qt::red).rgba());
+    ASSERT_TRUE(res().LoadIcon(fromFile, 8, 48));
+    EXPECT_EQ(fromFile.availableSizes(), QList<QSize>{QSize(48, 48)});
+    EXPECT_FALSE(isBlank(pixels(fromFile, 48)));
+    ASSERT_TRUE(res().LoadIcon(exact, 8, 24));
+    QBuffer file;
+    file.setData(host::makeIconFile(1116));
+    QImageReader reader(&file, "ico");
+    ASSERT_TRUE(reader.jumpToImage(1));
+    EXPECT_EQ(pixels(exact, 24), reader.read().convertToFormat(QImage::Format_ARGB32))
+        << "the file's own 24-pixel image, not a scaled one";
 }
 
 TEST_F(TCvResTest, LoadGraphicReportsMissingResourceAsFailure)
