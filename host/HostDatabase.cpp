@@ -48,10 +48,8 @@ void HostDatabase::signIn(const QString& login)
 {
     if (db::resolveConnectionString(m_connectionString).kind != db::ConnectionTarget::Kind::Sqlite)
         return;
-    m_connectionString =
-        db::withConnectionStringValue(m_connectionString, QStringLiteral("User ID"), login);
-    m_connection->setConnectionString(m_connectionString);
-    m_connection->open();
+    m_connection->signIn(login);
+    m_connectionString = m_connection->connectionString();
 }
 
 // Quoted, so that a path holding ';' or '=' names the file it names.

@@ -61,6 +61,18 @@ void Connection::setConnectionString(const QString& text)
     m_connectionString = text;
 }
 
+void Connection::signIn(const QString& login)
+{
+    const bool wasOpen = m_driver != nullptr;
+    m_connectionString =
+        withConnectionStringValue(m_connectionString, QStringLiteral("User ID"), login);
+    if (!m_driver || m_driver->changeLogin(login))
+        return;
+    close();
+    if (wasOpen)
+        open();
+}
+
 void Connection::setCommandTimeout(int seconds)
 {
     m_commandTimeout = std::max(0, seconds);

@@ -35,6 +35,10 @@ public:
     const QString& connectionString() const { return m_connectionString; }
     // Takes effect at the next open(); an open connection is closed first.
     void setConnectionString(const QString& text);
+    // The connection string with the login as its "User ID"; an open
+    // connection goes on as that login, reconnecting only when its driver
+    // cannot switch in place.
+    void signIn(const QString& login);
 
     // ODBC driver name used for SQL Server provider strings ("FreeTDS").
     const QString& sqlServerDriver() const { return m_sqlServerDriver; }

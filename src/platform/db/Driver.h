@@ -38,6 +38,9 @@ public:
     // The driver's own handle, for sharing the connection in this process
     // (the sqlite3* of the embedded driver); 0 when it cannot be shared.
     virtual std::uintptr_t nativeHandle() const { return 0; }
+    // Acts as the login from now on without reconnecting; false when the
+    // driver cannot (the connection is then opened again).
+    virtual bool changeLogin(const QString&) { return false; }
 };
 
 } // namespace cv::db

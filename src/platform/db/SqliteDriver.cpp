@@ -91,6 +91,20 @@ SqliteDriver::~SqliteDriver()
         sqlite3_close_v2(m_db);
 }
 
+// The login lives only in suser_sname(); a handle of our own takes the new
+// one without reading the schema again. A shared handle keeps its owner's.
+bool SqliteDriver::changeLogin(const QString& login)
+{
+    if (!m_owned)
+        return false;
+    try {
+        registerLoginFunction(m_db, login);
+    } catch (const Exception&) {
+        return false; // e.g. a statement still running: reconnect instead
+    }
+    return true;
+}
+
 void SqliteDriver::setCommandTimeout(int seconds)
 {
     m_timeout = seconds;

@@ -49,6 +49,7 @@ public:
 
     sqlite3* handle() const { return m_db; }
     std::uintptr_t nativeHandle() const override { return reinterpret_cast<std::uintptr_t>(m_db); }
+    bool changeLogin(const QString& login) override;
 
 private:
     void runToEnd(const Statement& statement);

@@ -3,6 +3,7 @@
 #include "DbTestSupport.h"
 
 #include "platform/abi/Exception.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqliteTypes.h"
 
@@ -395,6 +396,34 @@ TEST(SqliteConnection, KnowsItsLoginAsSqlServerDoes)
     attached.attach(&host);
     EXPECT_EQ(login(attached), QVariant(QStringLiteral("1021")));
     EXPECT_TRUE(login(nobody).isNull()) << "each connection has its own";
+}
+
+// Signing in on an open connection switches the login in place (the same
+// handle, no second reading of the schema); a closed one takes it at open.
+TEST(SqliteConnection, SignsInWithoutReconnecting)
+{
+    QTemporaryDir dir;
+    const QString file =
+        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("login.db"));
+    const auto login = [](Connection& c) {
+        Query q(&c, false);
+        q.setSql(QStringLiteral("SELECT suser_sname()"));
+        q.open();
+        return q.records().value(0);
+    };
+    Connection open(file);
+    open.open();
+    const std::uintptr_t handle = open.nativeHandle();
+    open.signIn(QStringLiteral("1021"));
+    EXPECT_EQ(open.nativeHandle(), handle);
+    EXPECT_EQ(login(open), QVariant(QStringLiteral("1021")));
+    EXPECT_EQ(connectionStringValue(open.connectionString(), QStringLiteral("User ID")),
+              QStringLiteral("1021"));
+
+    Connection closed(file + QStringLiteral(";User ID=1001"));
+    closed.signIn(QStringLiteral("1022"));
+    EXPECT_FALSE(closed.isConnected());
+    EXPECT_EQ(login(closed), QVariant(QStringLiteral("1022")));
 }
 
 TEST(SqliteConnection, ReadModeNeitherCreatesNorWrites)
