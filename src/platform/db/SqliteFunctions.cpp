@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,18 @@ std::string nulHolder(std::string_view xml)
     return holder.empty() ? std::string("文本") : holder;
 }
 
+// XML does not allow an attribute twice on one element; the parser takes it,
+// and the first value would silently win. Elements carry a few attributes,
+// so comparing each with those before it is cheap.
+const char* repeatedAttribute(const pugi::xml_node& node)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute())
+            if (std::strcmp(a.name(), b.name()) == 0)
+                return a.name();
+    return nullptr;
+}
+
 int selectRows(XmlRowsCursor& cursor, std::string_view xml, const char* path)
 {
     if (holdsNulReference(xml))
@@ -205,8 +218,12 @@ int selectRows(XmlRowsCursor& cursor, std::string_view xml, const char* path)
     try {
         for (const pugi::xpath_node& hit : doc.select_nodes(path)) {
             const pugi::xml_node node = hit.node();
-            if (node.type() == pugi::node_element)
-                cursor.rows.push_back({node.name(), attributesAsJson(node), node.text().get()});
+            if (node.type() != pugi::node_element)
+                continue;
+            if (const char* repeated = repeatedAttribute(node))
+                return setError(cursor.pVtab, std::string("XML文档的元素") + node.name() +
+                                                  "含有重复的属性" + repeated + "。");
+            cursor.rows.push_back({node.name(), attributesAsJson(node), node.text().get()});
         }
     } catch (const pugi::xpath_exception& e) {
         return setError(cursor.pVtab, std::string("XML path error: ") + e.what());

@@ -228,6 +228,11 @@ TEST_F(SqliteTest, XmlRowsTurnElementsIntoRows)
     EXPECT_TRUE(failure(QStringLiteral("SELECT * FROM cv_xml_rows('<a/>', '/a[')"))
                     .message()
                     .contains(QStringLiteral("XML path error")));
+    // Not well-formed XML, and the first value would win unseen.
+    const cv::Exception twice = failure(
+        QStringLiteral("SELECT * FROM cv_xml_rows(:xml, '/Root/Ie')"),
+        {{"xml", QStringLiteral("<Root><Ie A=\"1\" VAA07=\"1\" B=\"2\" VAA07=\"9\"/></Root>")}});
+    EXPECT_EQ(twice.message(), QStringLiteral("XML文档的元素Ie含有重复的属性VAA07。"));
 }
 
 namespace {
