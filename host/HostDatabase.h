@@ -45,8 +45,8 @@ public:
     db::Connection& connection() { return *m_connection; }
     const QString& connectionString() const { return m_connectionString; }
 
-    // Reconnects an embedded database as `login`, the user its procedures
-    // then act for (a server's login stays the one its string names).
+    // Signs an embedded database in as `login`, the user its procedures then
+    // act for (a server's login stays the one its string names).
     void signIn(const QString& login);
 
     // All rows of a statement on the host's connection.

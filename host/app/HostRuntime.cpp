@@ -54,9 +54,10 @@ QString withPasswordFile(const QString& connectionString, const HostOptions& opt
 
 } // namespace
 
-HostRuntime::HostRuntime(const HostOptions& options, PasswordPrompt askPassword)
+HostRuntime::HostRuntime(const HostOptions& options, PasswordPrompt askPassword,
+                         DatabaseOpening opening)
 {
-    openDatabase(options, askPassword);
+    openDatabase(options, askPassword, std::move(opening));
     HostState& state = m_host.state();
     HostDatabase::install(state, m_database);
     state.config.connectionMode = options.connectionMode;
@@ -130,8 +131,58 @@ QString HostRuntime::defaultLogPath()
     return dataFolder() + QStringLiteral("/corvelian-host.log");
 }
 
-void HostRuntime::openDatabase(const HostOptions& options, const PasswordPrompt& askPassword)
+namespace {
+
+// The connection string of an embedded database the options name that
+// exists and needs no building; nullopt for anything else.
+std::optional<QString> readyEmbeddedDatabase(const HostOptions& options)
 {
+    if (!options.demoServer.isEmpty() || !options.demoPath.isEmpty())
+        return std::nullopt;
+    if (!options.databasePath.isEmpty()) {
+        if (!QFileInfo::exists(options.databasePath))
+            return std::nullopt;
+        return HostDatabase::sqliteConnectionString(options.databasePath);
+    }
+    if (!options.connectionString.isEmpty()) {
+        const QString connection = withPasswordFile(options.connectionString, options);
+        if (db::resolveConnectionString(connection).kind != db::ConnectionTarget::Kind::Sqlite)
+            return std::nullopt;
+        return connection;
+    }
+    const QString path = HostRuntime::defaultDemoPath();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return HostDatabase::sqliteConnectionString(path);
+}
+
+} // namespace
+
+HostRuntime::DatabaseOpening HostRuntime::startOpening(const HostOptions& options)
+{
+    std::optional<QString> connection;
+    try {
+        connection = readyEmbeddedDatabase(options);
+    } catch (const Exception&) {
+        // e.g. an unreadable password file: the runtime's own opening
+        // reports it.
+        return {};
+    }
+    if (!connection)
+        return {};
+    return std::async(std::launch::async, [connection = *connection] {
+        return std::make_shared<HostDatabase>(connection);
+    });
+}
+
+void HostRuntime::openDatabase(const HostOptions& options, const PasswordPrompt& askPassword,
+                               DatabaseOpening opening)
+{
+    if (opening.valid()) {
+        m_database = opening.get();
+        requireStaffTable(*m_database);
+        return;
+    }
     QString connection = withPasswordFile(options.connectionString, options);
     if (!options.demoServer.isEmpty()) {
         connection = withPasswordFile(options.demoServer, options);

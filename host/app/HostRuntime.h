@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -26,9 +27,18 @@ public:
     // string without one (the reason given); nullopt: the user gave none.
     using PasswordPrompt = std::function<std::optional<QString>(const QString& reason)>;
 
-    // Opens (or builds) the database and sets the host up; throws
-    // cv::Exception when the database cannot be used.
-    explicit HostRuntime(const HostOptions& options, PasswordPrompt askPassword = {});
+    // The embedded database the options name, being opened on a worker
+    // thread while the caller does other start work (reading the schema is
+    // most of the cost); not valid when the options name something else or
+    // nothing that exists yet, which the runtime then opens itself.
+    using DatabaseOpening = std::future<std::shared_ptr<HostDatabase>>;
+    static DatabaseOpening startOpening(const HostOptions& options);
+
+    // Opens (or builds) the database, or takes the one being opened, and
+    // sets the host up; throws cv::Exception when the database cannot be
+    // used.
+    explicit HostRuntime(const HostOptions& options, PasswordPrompt askPassword = {},
+                         DatabaseOpening opening = {});
     ~HostRuntime();
 
     ReferenceHost& host() { return m_host; }
@@ -65,7 +75,8 @@ public:
     static QString defaultLogPath();
 
 private:
-    void openDatabase(const HostOptions& options, const PasswordPrompt& askPassword);
+    void openDatabase(const HostOptions& options, const PasswordPrompt& askPassword,
+                      DatabaseOpening opening);
     static void requireStaffTable(HostDatabase& database);
     ExecResult refuseCommand(int command);
 

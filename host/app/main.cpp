@@ -146,7 +146,6 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvelian-host"));
-    useChineseFont();
     // Calendars and standard dialogs name months, days and buttons in Chinese.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     try {
@@ -159,7 +158,11 @@ int main(int argc, char** argv)
         applyHostConfig(options);
         if (options.modulePath.isEmpty())
             options.modulePath = HostRuntime::defaultModulePath();
-        HostRuntime runtime(options, headless ? HostRuntime::PasswordPrompt() : askPassword);
+        // The database opens while the font database is read.
+        HostRuntime::DatabaseOpening opening = HostRuntime::startOpening(options);
+        useChineseFont();
+        HostRuntime runtime(options, headless ? HostRuntime::PasswordPrompt() : askPassword,
+                            std::move(opening));
         const UnhandledErrorReport report(app, runtime, headless);
         if (headless && options.screenshotDir.isEmpty()) {
             QTextStream out(stdout);

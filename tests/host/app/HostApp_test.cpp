@@ -3,6 +3,7 @@
 #include "host/app/HostRuntime.h"
 #include "host/app/MainWindow.h"
 
+#include "platform/abi/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -74,6 +75,43 @@ TEST_F(HostAppTest, TheDatabaseLoginIsTheSignedInUser)
     query.setSql(QStringLiteral("SELECT suser_sname()"));
     query.open();
     EXPECT_EQ(query.records().value(0), QVariant(QStringLiteral("1021")));
+}
+
+// The database may be opened on a worker thread while the host starts; the
+// runtime then takes that one and checks it as its own opening would. What
+// needs building (a demo) or does not exist is left to the runtime.
+TEST_F(HostAppTest, ADatabaseOpenedAheadIsCheckedAndSignedInAsAnyOther)
+{
+    const QString demo = dir.filePath(QStringLiteral("demo-1021.db"));
+    start(1021).reset();
+    HostOptions options;
+    options.databasePath = demo;
+    options.user = 1002;
+    HostRuntime::DatabaseOpening opening = HostRuntime::startOpening(options);
+    ASSERT_TRUE(opening.valid());
+    HostRuntime runtime(options, {}, std::move(opening));
+    EXPECT_EQ(runtime.database().run(QStringLiteral("SELECT suser_sname()")).rows.at(0).at(0),
+              QVariant(QStringLiteral("1002")));
+
+    HostOptions building;
+    building.demoPath = dir.filePath(QStringLiteral("new.db"));
+    EXPECT_FALSE(HostRuntime::startOpening(building).valid());
+    HostOptions missing;
+    missing.databasePath = dir.filePath(QStringLiteral("missing.db"));
+    EXPECT_FALSE(HostRuntime::startOpening(missing).valid());
+    EXPECT_THROW(HostRuntime{missing}, cv::Exception);
+
+    HostOptions foreign;
+    foreign.databasePath = dir.filePath(QStringLiteral("foreign.db"));
+    QFile(foreign.databasePath).open(QIODevice::WriteOnly);
+    HostRuntime::DatabaseOpening empty = HostRuntime::startOpening(foreign);
+    ASSERT_TRUE(empty.valid());
+    try {
+        HostRuntime refused(foreign, {}, std::move(empty));
+        ADD_FAILURE() << "a file without the staff table was taken";
+    } catch (const cv::Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("不是演示数据库"))) << e.what();
+    }
 }
 
 TEST_F(HostAppTest, TheTemporaryFolderIsPrivateToTheProcessAndGoesWithIt)
