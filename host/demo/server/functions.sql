@@ -13,14 +13,6 @@ LANGUAGE sql STABLE AS $$ SELECT session_user::text $$;
 CREATE OR REPLACE FUNCTION cv_raise(message text) RETURNS void
 LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION USING MESSAGE = message; END $$;
 
--- The text of an XPath string result: PostgreSQL hands it out escaped.
-CREATE OR REPLACE FUNCTION cv_xml_text(value xml) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT replace(regexp_replace(replace(replace(replace(replace(value::text,
-        '&lt;', '<'), '&gt;', '>'), '&quot;', '"'), '&apos;', ''''),
-        '&#(13|x0*d);', chr(13), 'gi'), '&amp;', '&')
-$$;
-
 -- The document, refused as the SQLite demo refuses it when it holds a
 -- character reference to NUL ("&#0;", "&#x00;"), naming the attribute or
 -- element that holds it: the text would otherwise be cut short unseen.
@@ -47,9 +39,11 @@ END $$;
 CREATE OR REPLACE FUNCTION cv_xml_rows(doc text, path text) RETURNS TABLE (ord bigint, attrs jsonb)
 LANGUAGE sql IMMUTABLE AS $$
     SELECT e.ord,
-           coalesce((SELECT jsonb_object_agg((xpath('name(/*/@*[' || i || '])', e.node))[1]::text,
-                                             cv_xml_text((xpath('string(/*/@*[' || i || '])', e.node))[1]))
-                     FROM generate_series(1, (xpath('count(/*/@*)', e.node))[1]::text::int) AS i),
+           -- One pass over each element's attributes (an XPath call per
+           -- attribute parsed the element again each time).
+           coalesce((SELECT jsonb_object_agg(a.name, a.value)
+                     FROM XMLTABLE('/*/@*' PASSING e.node
+                                   COLUMNS name text PATH 'name(.)', value text PATH 'string(.)') AS a),
                     '{}'::jsonb)
     FROM unnest(xpath(path, xmlparse(DOCUMENT regexp_replace(cv_refuse_nul(doc), '^\s*<\?xml[^>]*\?>', ''))))
          WITH ORDINALITY AS e(node, ord)
