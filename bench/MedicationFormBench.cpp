@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -123,6 +124,31 @@ QSize formSize()
     return QGuiApplication::primaryScreen()->availableGeometry().size();
 }
 
+void closeForm(QWidget* form)
+{
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Command 1 opened in approval mode and painted once: its list and the
+// "待审批" button that reloads it; nullopt when the form did not open so.
+struct ApprovalList {
+    QWidget* form;
+    QTableView* grid;
+    QAction* pending;
+};
+
+std::optional<ApprovalList> openApprovalList(bench::ModuleInProcess& module)
+{
+    QWidget* form = module.open(1, QStringLiteral("frm_DoctorMedicationApply"));
+    auto* grid = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
+    auto* pending = form->findChild<QAction*>(QStringLiteral("dxBarButton7"));
+    if (!grid || !pending || !pending->isVisible())
+        return std::nullopt;
+    form->grab();
+    return ApprovalList{form, grid, pending};
+}
+
 void BM_MedicationFormOpen(benchmark::State& state)
 {
     const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
@@ -135,8 +161,7 @@ void BM_MedicationFormOpen(benchmark::State& state)
         rows = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"))
                    ->model()
                    ->rowCount();
-        form->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeForm(form);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -165,23 +190,19 @@ void BM_MedicationListReload(benchmark::State& state)
 {
     const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
     bench::ModuleInProcess module(QString::fromStdString(demo.path().string()));
-    QWidget* form = module.open(1, QStringLiteral("frm_DoctorMedicationApply"));
-    auto* grid = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
-    auto* pending = form->findChild<QAction*>(QStringLiteral("dxBarButton7"));
-    if (!grid || !pending || !pending->isVisible()) {
+    const std::optional<ApprovalList> list = openApprovalList(module);
+    if (!list) {
         state.SkipWithError("the form did not open in approval mode");
         return;
     }
-    form->grab();
     for (auto _ : state) {
-        pending->trigger();
-        benchmark::DoNotOptimize(form->grab());
+        list->pending->trigger();
+        benchmark::DoNotOptimize(list->form->grab());
     }
-    const int rows = grid->model()->rowCount();
-    if (!form->isVisible() || rows != state.range(0))
+    const int rows = list->grid->model()->rowCount();
+    if (!list->form->isVisible() || rows != state.range(0))
         state.SkipWithError("the reload did not list every pending application");
-    form->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeForm(list->form);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["rows"] = rows;
 }
@@ -232,8 +253,7 @@ void BM_FormOpenPair(benchmark::State& state)
             });
             auto* grid = window->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
             listed = listed && grid && grid->model()->rowCount() == state.range(0);
-            window->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closeForm(window);
         });
     if (!listed)
         state.SkipWithError("a grid did not list every pending application");
@@ -246,14 +266,11 @@ void BM_ListReloadPair(benchmark::State& state)
 {
     const PendingDemo& demo = PendingDemo::of(int(state.range(0)));
     bench::ModuleInProcess module(QString::fromStdString(demo.path().string()));
-    QWidget* form = module.open(1, QStringLiteral("frm_DoctorMedicationApply"));
-    auto* grid = form->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
-    auto* pending = form->findChild<QAction*>(QStringLiteral("dxBarButton7"));
-    if (!grid || !pending || !pending->isVisible()) {
+    const std::optional<ApprovalList> list = openApprovalList(module);
+    if (!list) {
         state.SkipWithError("the form did not open in approval mode");
         return;
     }
-    form->grab();
     Db db = openDatabase(demo.path());
     QTableView view;
     view.resize(formSize());
@@ -265,14 +282,13 @@ void BM_ListReloadPair(benchmark::State& state)
         },
         [&](StepTimes& reload) {
             reload.add([&] {
-                pending->trigger();
-                benchmark::DoNotOptimize(form->grab());
+                list->pending->trigger();
+                benchmark::DoNotOptimize(list->form->grab());
             });
         });
-    if (!form->isVisible() || grid->model()->rowCount() != state.range(0))
+    if (!list->form->isVisible() || list->grid->model()->rowCount() != state.range(0))
         state.SkipWithError("the reload did not list every pending application");
-    form->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeForm(list->form);
 }
 BENCHMARK(BM_ListReloadPair)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
