@@ -5,8 +5,8 @@
 #include "common/DeskUser.h"
 
 #include "HostWindowFixture.h"
+#include "common/SearchWindowUser.h"
 #include "host/app/VisitDialog.h"
-#include "host/services/SearchDialog.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>
@@ -110,11 +110,7 @@ TEST_F(HostKeyboardTest, ADoctorChoosesAVisitAndAppliesForADrugWithoutTheMouse)
     desk::key(grid, Qt::Key_F2);
     desk::type(QStringLiteral("ZSYWGMS"));
     {
-        desk::OnModal<SearchDialog> picked([](SearchDialog& dialog) {
-            ASSERT_TRUE(desk::waitFor([&] { return !dialog.searchPending(); }));
-            ASSERT_GT(dialog.rowCount(), 0);
-            desk::key(&dialog, Qt::Key_Return);
-        });
+        desk::OnModal<SearchDialog> picked(desk::pickFirstFound);
         desk::key(grid, Qt::Key_Return, Qt::ControlModifier);
         ASSERT_TRUE(desk::waitFor([&] { return picked.ran(); }));
     }

@@ -3,12 +3,12 @@
 // editor (keyboard and mouse, cancelled and opened again), saving with an
 // editor still open, and unsaved rows asked about before anything drops them.
 // Run offscreen and on a real display.
-#include "common/DeskUser.h"
 #include "ModuleFixture.h"
+#include "common/DeskUser.h"
 
 #include "medication_apply/Tfrm_DoctorMedicationApply.h"
 
-#include "host/services/SearchDialog.h"
+#include "common/SearchWindowUser.h"
 
 #include "platform/widgets/ButtonLineEdit.h"
 #include "platform/widgets/DataGrid.h"
@@ -30,17 +30,6 @@ using modules::Tfrm_DoctorMedicationApply;
 
 const QString kApplicationLaunch = QStringLiteral("vaa01=12\r\nvaa07=12\r\nacf01=2");
 const QString kDiscardQuestion = QStringLiteral("数据已修改，是否放弃修改？");
-
-void cancel(host::SearchDialog& dialog)
-{
-    desk::key(&dialog, Qt::Key_Escape);
-}
-
-void pickFirst(host::SearchDialog& dialog)
-{
-    ASSERT_GT(dialog.rowCount(), 0);
-    desk::key(&dialog, Qt::Key_Return);
-}
 
 class MedicationSeamsTest : public ModuleFixture {
 protected:
@@ -136,7 +125,7 @@ TEST_F(MedicationSeamsTest, TheDrugSearchCancelledAndPickedThenASaveWithAnEditor
     ASSERT_NE(edit(QStringLiteral("药品")), nullptr);
     desk::type(QStringLiteral("利奈"));
     {
-        OnModal<host::SearchDialog> cancelled(cancel);
+        OnModal<host::SearchDialog> cancelled(desk::cancelSearch);
         desk::key(grid(), Qt::Key_Return);
         ASSERT_TRUE(desk::waitFor([&] { return cancelled.ran(); }));
     }
@@ -149,7 +138,7 @@ TEST_F(MedicationSeamsTest, TheDrugSearchCancelledAndPickedThenASaveWithAnEditor
     auto* drug = qobject_cast<widgets::ButtonLineEdit*>(openEditor());
     ASSERT_NE(drug, nullptr);
     {
-        OnModal<host::SearchDialog> picked(pickFirst);
+        OnModal<host::SearchDialog> picked(desk::pickFirstFound);
         desk::click(drug->button());
         ASSERT_TRUE(desk::waitFor([&] { return picked.ran(); }));
     }

@@ -6,8 +6,8 @@
 #include "ApprovalFixture.h"
 #include "common/DeskUser.h"
 
+#include "common/SearchWindowUser.h"
 #include "host/services/ReportPreviewDialog.h"
-#include "host/services/SearchDialog.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -81,11 +81,7 @@ TEST_F(ApprovalKeyboardTest, AnApplicationIsApprovedWithAStaffPickAndPreviewedWi
                 desk::key(items, Qt::Key_F2);
                 desk::type(QStringLiteral("1022"));
                 {
-                    OnModal<host::SearchDialog> picked([](host::SearchDialog& search) {
-                        ASSERT_TRUE(desk::waitFor([&] { return !search.searchPending(); }));
-                        ASSERT_GT(search.rowCount(), 0);
-                        desk::key(&search, Qt::Key_Return);
-                    });
+                    OnModal<host::SearchDialog> picked(desk::pickFirstFound);
                     desk::key(items, Qt::Key_Return, Qt::ControlModifier);
                     ASSERT_TRUE(desk::waitFor([&] { return picked.ran(); }));
                 }

@@ -6,8 +6,8 @@
 #include "ApprovalFixture.h"
 #include "common/DeskUser.h"
 
+#include "common/SearchWindowUser.h"
 #include "host/app/MainWindow.h"
-#include "host/services/SearchDialog.h"
 
 #include <QToolButton>
 
@@ -23,17 +23,6 @@ namespace {
 
 using desk::OnModal;
 using modules::TFrmFrmApproval;
-
-void cancel(host::SearchDialog& dialog)
-{
-    desk::key(&dialog, Qt::Key_Escape);
-}
-
-void pickFirst(host::SearchDialog& dialog)
-{
-    ASSERT_GT(dialog.rowCount(), 0);
-    desk::key(&dialog, Qt::Key_Return);
-}
 
 class ApprovalSeamsTest : public ApprovalFixture {
 protected:
@@ -110,14 +99,14 @@ TEST_F(ApprovalSeamsTest, SearchesFromOpenEditorsThenAConfirmWithAnEditorOpenSav
     ASSERT_GE(assistant, 0);
     ASSERT_NE(editCell(items, assistant, 1), nullptr);
     desk::type(QStringLiteral("1022"));
-    ASSERT_TRUE(searchWithMouse(openEditor(items), cancel));
+    ASSERT_TRUE(searchWithMouse(openEditor(items), desk::cancelSearch));
     QApplication::processEvents();
     QLineEdit* staff = openEditor(items);
     if (!staff) // the search window took the focus and the editor closed
         staff = editCell(items, assistant, 1);
     ASSERT_NE(staff, nullptr);
     desk::type(QStringLiteral("1022"));
-    ASSERT_TRUE(searchWithMouse(staff, pickFirst));
+    ASSERT_TRUE(searchWithMouse(staff, desk::pickFirstFound));
     QApplication::processEvents();
     EXPECT_EQ(items->table()
                   ->valueAt(assistant, items->table()->fieldIndex(QStringLiteral("BCE03")))
@@ -132,12 +121,12 @@ TEST_F(ApprovalSeamsTest, SearchesFromOpenEditorsThenAConfirmWithAnEditorOpenSav
     ASSERT_EQ(added, 2);
     ASSERT_NE(editCell(operations, added, 0), nullptr);
     desk::type(QStringLiteral("前哨"));
-    ASSERT_TRUE(searchWithKeyboard(operations, cancel));
+    ASSERT_TRUE(searchWithKeyboard(operations, desk::cancelSearch));
     QApplication::processEvents();
     if (!openEditor(operations)) {
         ASSERT_NE(editCell(operations, added, 0), nullptr);
     }
-    ASSERT_TRUE(searchWithKeyboard(operations, pickFirst));
+    ASSERT_TRUE(searchWithKeyboard(operations, desk::pickFirstFound));
     QApplication::processEvents();
 
     // The instruction typed, the dialog minimized and restored: nothing reloads.

@@ -6,7 +6,7 @@
 #include "RxAuditFixture.h"
 #include "common/DeskUser.h"
 
-#include "host/services/SearchDialog.h"
+#include "common/SearchWindowUser.h"
 #include "modules/rx_audit/PreviewSplitter.h"
 #include "platform/widgets/DataTree.h"
 
@@ -58,10 +58,7 @@ TEST_F(RxAuditKeyboardTest, APrescriptionIsRejectedWithAReasonAndPreviewedWithou
     ASSERT_NE(openEditor(), nullptr);
     desk::type(QStringLiteral("用量"));
     {
-        desk::OnModal<host::SearchDialog> picked([](host::SearchDialog& dialog) {
-            ASSERT_GT(dialog.rowCount(), 0);
-            desk::key(&dialog, Qt::Key_Return);
-        });
+        desk::OnModal<host::SearchDialog> picked(desk::pickFirstFound);
         desk::key(grid(), Qt::Key_Return, Qt::ControlModifier);
         ASSERT_TRUE(desk::waitFor([&] { return picked.ran(); }));
     }

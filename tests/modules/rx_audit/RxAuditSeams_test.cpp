@@ -2,10 +2,10 @@
 // the desk: the host's real search window over an open cell editor, opened
 // with the mouse and with the keyboard, cancelled and opened again; an audit
 // with an editor still open. Run offscreen and on a real display.
-#include "common/DeskUser.h"
 #include "RxAuditFixture.h"
+#include "common/DeskUser.h"
 
-#include "host/services/SearchDialog.h"
+#include "common/SearchWindowUser.h"
 
 #include <QToolButton>
 
@@ -26,13 +26,6 @@ protected:
             desk::key(grid(), Qt::Key_F2);
         return openEditor();
     }
-
-    static void cancel(host::SearchDialog& dialog) { desk::key(&dialog, Qt::Key_Escape); }
-    static void pickFirst(host::SearchDialog& dialog)
-    {
-        ASSERT_GT(dialog.rowCount(), 0);
-        desk::key(&dialog, Qt::Key_Return);
-    }
 };
 
 TEST_F(RxAuditSeamsTest, TheReasonSearchCancelledAndOpenedAgainPicksIntoTheRowAndTheAuditSavesIt)
@@ -48,7 +41,7 @@ TEST_F(RxAuditSeamsTest, TheReasonSearchCancelledAndOpenedAgainPicksIntoTheRowAn
     ASSERT_NE(editor, nullptr);
     desk::type(QStringLiteral("用量"));
     {
-        OnModal<host::SearchDialog> cancelled(cancel);
+        OnModal<host::SearchDialog> cancelled(desk::cancelSearch);
         desk::click(editor->button());
         ASSERT_TRUE(desk::waitFor([&] { return cancelled.ran(); }));
     }
@@ -59,7 +52,7 @@ TEST_F(RxAuditSeamsTest, TheReasonSearchCancelledAndOpenedAgainPicksIntoTheRowAn
     ASSERT_NE(editor, nullptr);
     desk::type(QStringLiteral("用量"));
     {
-        OnModal<host::SearchDialog> picked(pickFirst);
+        OnModal<host::SearchDialog> picked(desk::pickFirstFound);
         desk::click(editor->button());
         ASSERT_TRUE(desk::waitFor([&] { return picked.ran(); }));
     }
@@ -75,7 +68,7 @@ TEST_F(RxAuditSeamsTest, TheReasonSearchCancelledAndOpenedAgainPicksIntoTheRowAn
     ASSERT_NE(editReason(second), nullptr);
     desk::type(QStringLiteral("重复"));
     {
-        OnModal<host::SearchDialog> cancelled(cancel);
+        OnModal<host::SearchDialog> cancelled(desk::cancelSearch);
         desk::key(grid(), Qt::Key_Return, Qt::ControlModifier);
         ASSERT_TRUE(desk::waitFor([&] { return cancelled.ran(); }));
     }
@@ -84,7 +77,7 @@ TEST_F(RxAuditSeamsTest, TheReasonSearchCancelledAndOpenedAgainPicksIntoTheRowAn
         ASSERT_NE(editReason(second), nullptr);
     }
     {
-        OnModal<host::SearchDialog> picked(pickFirst);
+        OnModal<host::SearchDialog> picked(desk::pickFirstFound);
         desk::key(grid(), Qt::Key_Return, Qt::ControlModifier);
         ASSERT_TRUE(desk::waitFor([&] { return picked.ran(); }));
     }
