@@ -378,19 +378,25 @@ TEST(SqliteConnection, UnusableDatabasesAreConnectionErrors)
         kConnectionError);
 }
 
-// The login of the connection string is what the database's procedures see
-// as the acting user; a shared handle keeps the login of its owner.
-TEST(SqliteConnection, KnowsItsLoginAsSqlServerDoes)
-{
-    QTemporaryDir dir;
-    const QString file =
-        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("login.db"));
-    const auto login = [](Connection& c) {
+class SqliteLogin : public ::testing::Test {
+protected:
+    static QVariant login(Connection& c)
+    {
         Query q(&c, false);
         q.setSql(QStringLiteral("SELECT suser_sname()"));
         q.open();
         return q.records().value(0);
-    };
+    }
+
+    QTemporaryDir dir;
+    const QString file =
+        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("login.db"));
+};
+
+// The login of the connection string is what the database's procedures see
+// as the acting user; a shared handle keeps the login of its owner.
+TEST_F(SqliteLogin, KnowsItsLoginAsSqlServerDoes)
+{
     Connection nobody(file);
     EXPECT_TRUE(login(nobody).isNull());
     Connection approver(file + QStringLiteral(";User ID=1021"));
@@ -405,17 +411,8 @@ TEST(SqliteConnection, KnowsItsLoginAsSqlServerDoes)
 
 // Signing in on an open connection switches the login in place (the same
 // handle, no second reading of the schema); a closed one takes it at open.
-TEST(SqliteConnection, SignsInWithoutReconnecting)
+TEST_F(SqliteLogin, SignsInWithoutReconnecting)
 {
-    QTemporaryDir dir;
-    const QString file =
-        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("login.db"));
-    const auto login = [](Connection& c) {
-        Query q(&c, false);
-        q.setSql(QStringLiteral("SELECT suser_sname()"));
-        q.open();
-        return q.records().value(0);
-    };
     Connection open(file);
     open.open();
     const std::uintptr_t handle = open.nativeHandle();
