@@ -114,6 +114,24 @@ OdbcDialect dialectOf(SQLHANDLE dbc)
             .lowerCaseNames = identifierCase == SQL_IC_LOWER};
 }
 
+// Block fetching wants a way to read a value longer than its bound buffer
+// again: positioning within the block where SQLGetData may read there, else
+// fetching that row again on its own through a static cursor.
+OdbcBlockFetch blockFetchOf(SQLHANDLE dbc, SQLUINTEGER getData)
+{
+    SQLUSMALLINT setPos = SQL_FALSE;
+    if (!SQL_SUCCEEDED(SQLGetFunctions(dbc, SQL_API_SQLSETPOS, &setPos)))
+        setPos = SQL_FALSE;
+    constexpr SQLUINTEGER kBlockGetData = SQL_GD_BLOCK | SQL_GD_BOUND;
+    if (setPos == SQL_TRUE && (getData & kBlockGetData) == kBlockGetData)
+        return OdbcBlockFetch::Position;
+    SQLUINTEGER scroll = 0;
+    if (!SQL_SUCCEEDED(
+            SQLGetInfo(dbc, SQL_STATIC_CURSOR_ATTRIBUTES1, &scroll, sizeof scroll, nullptr)))
+        scroll = 0;
+    return (scroll & SQL_CA1_ABSOLUTE) != 0 ? OdbcBlockFetch::Refetch : OdbcBlockFetch::None;
+}
+
 OdbcSessionTraits traitsOf(SQLHANDLE dbc)
 {
     SQLUINTEGER getData = 0;
@@ -121,6 +139,7 @@ OdbcSessionTraits traitsOf(SQLHANDLE dbc)
         getData = 0;
     return {.utf8Chars = charsAreUtf8(dbc),
             .getDataAnyColumn = (getData & SQL_GD_ANY_COLUMN) != 0,
+            .blockFetch = blockFetchOf(dbc, getData),
             .dialect = dialectOf(dbc)};
 }
 
@@ -251,10 +270,13 @@ OdbcDriver::OdbcDriver(const QString& odbcConnectionString, int timeoutSeconds)
 {
 }
 
-QSqlQuery OdbcDriver::run(const Statement& statement)
+QSqlQuery OdbcDriver::run(const Statement& statement, bool opensRecords)
 {
     QSqlQuery query(m_session->database());
-    query.setForwardOnly(true);
+    // A record set that fetches rows again on their own needs a static
+    // cursor; everything else reads forward only.
+    query.setForwardOnly(!opensRecords ||
+                         m_session->traits().blockFetch != OdbcBlockFetch::Refetch);
     const QString text = portableStatement(statement.text, m_session->traits().dialect);
     if (!statement.parameters) {
         // Direct text: sent as it is, Qt does not rewrite it.
@@ -280,14 +302,14 @@ void OdbcDriver::execute(const Statement& statement)
     m_rowsAffected = -1;
     if (statement.readOnly)
         requireReadOnlyQuery(statement.text);
-    m_rowsAffected = run(statement).numRowsAffected();
+    m_rowsAffected = run(statement, false).numRowsAffected();
 }
 
 RecordSetPtr OdbcDriver::open(const Statement& statement)
 {
     if (statement.readOnly)
         requireReadOnlyQuery(statement.text);
-    QSqlQuery query = run(statement);
+    QSqlQuery query = run(statement, true);
     // A batch may report row counts before its first result set.
     while (!query.isSelect())
         if (!query.nextResult())

@@ -48,7 +48,8 @@ public:
     RecordSetPtr open(const Statement& statement) override;
 
 private:
-    QSqlQuery run(const Statement& statement);
+    // `opensRecords`: the result is read through an OdbcRecordSet.
+    QSqlQuery run(const Statement& statement, bool opensRecords);
 
     std::shared_ptr<OdbcSession> m_session;
     int m_timeout;

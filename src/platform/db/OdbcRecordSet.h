@@ -1,7 +1,12 @@
-// Rows of a forward-only ODBC result, fetched on QODBC's own statement handle
-// straight into the cell forms of RecordSource: fixed-size columns are bound
+// Rows of an ODBC result, fetched on QODBC's own statement handle straight
+// into the cell forms of RecordSource. No QVariant per cell.
+//
+// Where the driver allows (OdbcSessionTraits::blockFetch), every column is
+// bound to an array and rows come in blocks of up to 256 per SQLFetch; a
+// text or binary longer than its bound width is read again whole with
+// SQLGetData. Otherwise one row per SQLFetch: fixed-size columns are bound
 // to buffers of their own, texts and binaries are read with SQLGetData into
-// one buffer per row. No QVariant per cell.
+// one buffer per row.
 #pragma once
 
 #include "OdbcSessionTraits.h"
@@ -72,11 +77,23 @@ private:
     const Cell& cell(int index) const;
     void describeColumns(const QSqlRecord& record);
     void planCells(const QSqlRecord& record, const OdbcSessionTraits& traits);
+    bool planBlocks(const QSqlRecord& record, const OdbcSessionTraits& traits);
+    std::size_t blockRowsWanted() const;
+    void bindBlock();
     void fetch();
+    void fetchRow();
+    void fetchBlock();
+    void checkRowStatus();
+    void settleBlockRow();
+    void settleVariable(Cell& cell, const char* bound);
+    void readAgain(Cell& cell);
+    void positionOnRow();
+    void pointIntoRow();
     void readFixed(Cell& cell);
     void settleFixed(Cell& cell);
     void readChunks(Cell& cell, short cType, Bytes& into, std::size_t terminator);
     void readWideText(Cell& cell);
+    void appendUtf8(Cell& cell, const char* utf16, std::size_t bytes);
     unsigned short columnNumber(const Cell& cell) const;
     [[noreturn]] void throwDiagnostics() const;
 
@@ -88,6 +105,20 @@ private:
     Bytes m_row;
     Bytes m_wide; // UTF-16 of one text before conversion
     QStringEncoder m_toUtf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    // Block fetching: the driver's way (None: one row per fetch), the rows
+    // a full block holds, the array size set on the statement now, what the
+    // last fetch delivered and its row states, where in the block the current
+    // row is, and how many rows came before the block.
+    OdbcBlockFetch m_blockFetch = OdbcBlockFetch::None;
+    std::size_t m_blockRows = 0;
+    std::size_t m_arraySize = 1;
+    unsigned long m_fetched = 0; // SQLULEN
+    std::size_t m_blockSize = 0;
+    std::vector<unsigned short> m_rowStatus; // SQLUSMALLINT
+    std::size_t m_rowInBlock = 0;
+    std::size_t m_rowsBefore = 0;
+    bool m_positioned = false; // SQLSetPos is on the current row
+    bool m_refetched = false;  // a row was fetched again on its own
     QSqlQuery m_query;
     void* m_stmt = nullptr;
     bool m_atEnd = false;

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <array>
 #include <limits>
 
 using namespace cv::db;
@@ -45,27 +46,34 @@ protected:
     std::unique_ptr<OdbcRecordSet> open(const QString& sql, const OdbcSessionTraits& traits)
     {
         QSqlQuery q(m_session->database());
-        q.setForwardOnly(true);
+        // As OdbcDriver opens results: a static cursor where rows are fetched again.
+        q.setForwardOnly(traits.blockFetch != OdbcBlockFetch::Refetch);
         if (!q.exec(sql))
             ADD_FAILURE() << q.lastError().text().toStdString();
         return std::make_unique<OdbcRecordSet>(m_session, std::move(q), traits);
     }
 
     // The driver's own way, and the others where they are valid: UTF-8
-    // chars only where the driver delivers them.
+    // chars only where the driver delivers them, blocks in the driver's way
+    // of reading a value again.
     std::vector<Plan> plans() const
     {
-        const auto plan = [](const char* name, bool utf8, bool bound) {
+        const OdbcBlockFetch blocks = m_session->traits().blockFetch;
+        const auto plan = [](const char* name, bool utf8, bool bound,
+                             OdbcBlockFetch block = OdbcBlockFetch::None) {
             OdbcSessionTraits traits;
             traits.utf8Chars = utf8;
             traits.getDataAnyColumn = bound;
+            traits.blockFetch = block;
             return Plan{name, traits};
         };
         std::vector<Plan> out{plan("utf16, bound", false, true),
-                              plan("utf16, unbound", false, false)};
+                              plan("utf16, unbound", false, false),
+                              plan("utf16, blocks", false, true, blocks)};
         if (m_session->traits().utf8Chars) {
             out.push_back(plan("utf8, bound", true, true));
             out.push_back(plan("utf8, unbound", true, false));
+            out.push_back(plan("utf8, blocks", true, true, blocks));
         }
         return out;
     }
@@ -165,8 +173,68 @@ TEST_P(OdbcRecordSetTest, LongTextsAndBinariesArriveWhole)
     }
 }
 
+// Rows in blocks: the first alone, then blocks of 256. Values longer than
+// their bound buffer (a memo or blob gets 256 bytes) at either side of the
+// blocks' bounds and several in one block, NULLs between them, each read
+// whole through readCells as a table load reads them.
+TEST_P(OdbcRecordSetTest, BlocksHandOnEveryRowAndReadLongValuesAgainWhole)
+{
+    EXPECT_NE(m_session->traits().blockFetch, OdbcBlockFetch::None)
+        << "the driver's way of fetching blocks was not recognised";
+    run(createTable(
+        QStringLiteral("t(k INTEGER, body TEXT, data %1, at TIMESTAMP)").arg(blobType())));
+    constexpr int kRows = 600;
+    const auto isLong = [](int k) {
+        return k % 7 == 3 || k == 0 || k == 1 || k == 256 || k == 257 || k == 513;
+    };
+    const auto bodyOf = [&](int k) {
+        QString body = QStringLiteral("第%1行").arg(k);
+        if (isLong(k))
+            body += QString(150 + k % 50, QChar(u'药'));
+        return body;
+    };
+    const auto dataOf = [&](int k) { return QByteArray(isLong(k) ? 300 + k : 3, char(k % 256)); };
+    run(QStringLiteral("BEGIN"));
+    for (int k = 0; k < kRows; ++k) {
+        if (k % 5 == 4)
+            run(QStringLiteral("INSERT INTO t(k) VALUES (?)"), {k});
+        else
+            run(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, '2024-03-05 10:20:30')"),
+                {k, bodyOf(k), dataOf(k)});
+    }
+    run(QStringLiteral("COMMIT"));
+
+    const std::array<int, 4> columns{0, 1, 2, 3};
+    for (const Plan& plan : plans()) {
+        SCOPED_TRACE(plan.name);
+        auto rs = open(QStringLiteral("SELECT k, body, data, at FROM t ORDER BY k"), plan.traits);
+        int k = 0;
+        for (; !rs->atEnd(); rs->next(), ++k) {
+            SCOPED_TRACE(testing::Message() << "row " << k);
+            std::array<cv::SourceCell, 4> cells;
+            rs->readCells(columns, cells);
+            ASSERT_EQ(cells[0].kind, CellKind::Integer);
+            ASSERT_EQ(cells[0].integer, k);
+            if (k % 5 == 4) {
+                EXPECT_EQ(cells[1].kind, CellKind::Null);
+                EXPECT_EQ(cells[2].kind, CellKind::Null);
+                EXPECT_EQ(cells[3].kind, CellKind::Null);
+                continue;
+            }
+            EXPECT_EQ(cells[1].kind, CellKind::Text);
+            EXPECT_TRUE(cells[1].bytes == bodyOf(k).toStdString());
+            EXPECT_EQ(cells[2].kind, CellKind::Blob);
+            EXPECT_TRUE(cells[2].bytes == dataOf(k).toStdString());
+            EXPECT_EQ(cells[3].bytes, "2024-03-05 10:20:30.000");
+        }
+        EXPECT_EQ(k, kRows);
+    }
+}
+
 // Rows fetched one at a time, so that the second row's error comes from
-// SQLFetch rather than from running the statement.
+// SQLFetch rather than from running the statement. Where results are opened
+// with a static cursor (OdbcBlockFetch::Refetch), the SQLite driver runs the
+// statement to its end at once: there opening it fails.
 TEST_P(OdbcRecordSetTest, AnErrorWhileFetchingIsAStatementErrorAndKeepsTheConnection)
 {
     const QString perRow = GetParam() == Backend::OdbcSqlite
@@ -177,20 +245,56 @@ TEST_P(OdbcRecordSetTest, AnErrorWhileFetchingIsAStatementErrorAndKeepsTheConnec
     Query q(&connection, false);
     q.setSql(QStringLiteral("SELECT abs(x) FROM (SELECT 1 AS x UNION ALL "
                             "SELECT -9223372036854775807 - 1) t"));
-    q.open();
-    ASSERT_FALSE(q.isEmpty());
-    EXPECT_EQ(q.records().intValue(0), 1);
-    try {
-        q.records().next();
-        ADD_FAILURE() << "the second row did not fail";
-    } catch (const cv::Exception& e) {
-        EXPECT_EQ(e.code(), kStatementError) << e.what();
-        EXPECT_FALSE(e.message().isEmpty());
+    const auto failsAsStatement = [](const auto& step) {
+        try {
+            step();
+            ADD_FAILURE() << "the second row did not fail";
+        } catch (const cv::Exception& e) {
+            EXPECT_EQ(e.code(), kStatementError) << e.what();
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    };
+    if (m_session->traits().blockFetch == OdbcBlockFetch::Refetch) {
+        failsAsStatement([&] { q.open(); });
+    } else {
+        q.open();
+        ASSERT_FALSE(q.isEmpty());
+        EXPECT_EQ(q.records().intValue(0), 1);
+        failsAsStatement([&] { q.records().next(); });
     }
     q.close();
     q.setSql(QStringLiteral("SELECT 2"));
     q.open();
     EXPECT_EQ(q.records().intValue(0), 2);
+}
+
+// A row in error in a later block: reading fails there with the driver's
+// message, and every row handed on before it is whole and in order.
+TEST_P(OdbcRecordSetTest, AnErrorInALaterBlockFailsTheReadingAfterWholeRowsOnly)
+{
+    const QString perBlock = GetParam() == Backend::OdbcSqlite
+                                 ? QStringLiteral("StepAPI=1;")
+                                 : QStringLiteral("UseDeclareFetch=1;Fetch=100;");
+    Connection connection(m_connection->connectionString() + perBlock);
+    connection.open();
+    Query q(&connection, false);
+    q.setSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 600) SELECT i, abs(CASE WHEN i = 400 THEN "
+                            "-9223372036854775807 - 1 ELSE i END) FROM n"));
+    std::int64_t rows = 0;
+    try {
+        q.open();
+        for (; !q.records().atEnd(); q.records().next()) {
+            ++rows;
+            ASSERT_EQ(q.records().intValue(0), rows);
+            ASSERT_EQ(q.records().intValue(1), rows);
+        }
+        ADD_FAILURE() << "the reading ended without the error, after " << rows << " rows";
+    } catch (const cv::Exception& e) {
+        EXPECT_EQ(e.code(), kStatementError) << e.what();
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_LT(rows, 400);
 }
 
 } // namespace
