@@ -18,6 +18,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace cv::db {
 
@@ -231,6 +232,7 @@ OdbcSession::OdbcSession(const QString& odbcConnectionString, int timeoutSeconds
     }
     m_dbc = odbcHandle(db.driver()->handle());
     m_traits = traitsOf(m_dbc);
+    m_buffers.reserve(kKeptBuffers + 1); // giving back allocates nothing
 }
 
 OdbcSession::~OdbcSession()
@@ -245,6 +247,35 @@ OdbcSession::~OdbcSession()
 QSqlDatabase OdbcSession::database() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+std::unique_ptr<char[]> OdbcSession::borrowBuffer(std::size_t bytes, std::size_t& size)
+{
+    {
+        const std::lock_guard lock(m_buffersLock);
+        const auto fits =
+            std::ranges::find_if(m_buffers, [&](const Buffer& b) { return b.size >= bytes; });
+        if (fits != m_buffers.end()) {
+            std::unique_ptr<char[]> data = std::move(fits->data);
+            size = fits->size;
+            m_buffers.erase(fits);
+            return data;
+        }
+    }
+    size = bytes;
+    return std::make_unique_for_overwrite<char[]>(bytes);
+}
+
+void OdbcSession::giveBackBuffer(std::unique_ptr<char[]> buffer, std::size_t size)
+{
+    if (!buffer || size > kMostKeptBytes)
+        return;
+    const std::lock_guard lock(m_buffersLock);
+    m_buffers.push_back({std::move(buffer), size});
+    if (m_buffers.size() > kKeptBuffers) {
+        std::ranges::sort(m_buffers, std::greater{}, &Buffer::size);
+        m_buffers.pop_back();
+    }
 }
 
 void throwOdbcError(const QSqlQuery& query, const OdbcDialect& dialect)

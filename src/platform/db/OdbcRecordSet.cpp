@@ -19,6 +19,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -310,10 +311,10 @@ struct OdbcRecordSet::Cell {
     std::size_t length = 0;
     std::size_t lastLength = 0;
     bool inRow = false;
-    // Block fetching: the column's array of values and of indicators, and
-    // the bytes of one element.
-    std::unique_ptr<char[]> block;
-    std::unique_ptr<SQLLEN[]> indicators;
+    // Block fetching: the column's array of values and of indicators (in
+    // m_block), and the bytes of one element.
+    char* block = nullptr;
+    SQLLEN* indicators = nullptr;
     std::size_t width = 0;
     // A number asked for as text.
     mutable std::array<char, 32> digits{};
@@ -332,6 +333,20 @@ void OdbcRecordSet::Bytes::reserveRoom(std::size_t bytes)
     m_capacity = capacity;
 }
 
+void OdbcRecordSet::Bytes::adopt(std::unique_ptr<char[]> data, std::size_t capacity)
+{
+    m_data = std::move(data);
+    m_capacity = capacity;
+    m_size = 0;
+}
+
+std::unique_ptr<char[]> OdbcRecordSet::Bytes::release(std::size_t& capacity)
+{
+    capacity = m_capacity;
+    m_capacity = m_size = 0;
+    return std::move(m_data);
+}
+
 void OdbcRecordSet::Bytes::append(std::string_view bytes)
 {
     reserveRoom(bytes.size());
@@ -345,6 +360,9 @@ OdbcRecordSet::OdbcRecordSet(std::shared_ptr<OdbcSession> session, QSqlQuery que
       m_stmt(odbcHandle(m_query.result()->handle()))
 {
     const QSqlRecord record = m_query.record();
+    std::size_t capacity = 0;
+    std::unique_ptr<char[]> row = m_session->borrowBuffer(64 * 1024, capacity);
+    m_row.adopt(std::move(row), capacity);
     describeColumns(record);
     if (!planBlocks(record, traits))
         planCells(record, traits);
@@ -352,7 +370,20 @@ OdbcRecordSet::OdbcRecordSet(std::shared_ptr<OdbcSession> session, QSqlQuery que
     m_empty = m_atEnd;
 }
 
-OdbcRecordSet::~OdbcRecordSet() = default;
+// The statement keeps its bindings until QODBC frees it; they are dropped
+// first, so that the buffers can serve the session's next record set.
+OdbcRecordSet::~OdbcRecordSet()
+{
+    if (m_block) {
+        SQLFreeStmt(m_stmt, SQL_UNBIND);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        m_session->giveBackBuffer(std::move(m_block), m_blockBytes);
+    }
+    std::size_t capacity = 0;
+    std::unique_ptr<char[]> row = m_row.release(capacity);
+    m_session->giveBackBuffer(std::move(row), capacity);
+}
 
 void OdbcRecordSet::respellColumns(QStringView statement)
 {
@@ -401,7 +432,6 @@ void OdbcRecordSet::planCells(const QSqlRecord& record, const OdbcSessionTraits&
             throwDiagnostics();
         c.bound = true;
     }
-    m_row.reserveRoom(64 * 1024);
 }
 
 // Every column bound to an array, when the driver can fetch blocks and read
@@ -439,14 +469,29 @@ bool OdbcRecordSet::planBlocks(const QSqlRecord& record, const OdbcSessionTraits
         !SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0)) ||
         !SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, m_rowStatus.data(), 0)))
         throwDiagnostics();
-    for (Cell& c : m_cells) {
-        c.block = std::make_unique_for_overwrite<char[]>(c.width * m_blockRows);
-        c.indicators = std::make_unique_for_overwrite<SQLLEN[]>(m_blockRows);
-    }
+    carveBlock();
     bindBlock();
     m_blockFetch = traits.blockFetch;
-    m_row.reserveRoom(64 * 1024);
     return true;
+}
+
+// One buffer for all arrays, each starting on a 16-byte boundary.
+void OdbcRecordSet::carveBlock()
+{
+    constexpr std::size_t kAlign = 16;
+    const auto aligned = [](std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; };
+    std::size_t bytes = 0;
+    for (const Cell& c : m_cells)
+        bytes += aligned(c.width * m_blockRows) + aligned(sizeof(SQLLEN) * m_blockRows);
+    m_block = m_session->borrowBuffer(bytes + kAlign, m_blockBytes);
+    auto at = reinterpret_cast<std::uintptr_t>(m_block.get());
+    at = (at + kAlign - 1) / kAlign * kAlign;
+    for (Cell& c : m_cells) {
+        c.block = reinterpret_cast<char*>(at);
+        at += aligned(c.width * m_blockRows);
+        c.indicators = reinterpret_cast<SQLLEN*>(at);
+        at += aligned(sizeof(SQLLEN) * m_blockRows);
+    }
 }
 
 std::size_t OdbcRecordSet::blockRowsWanted() const
@@ -461,8 +506,8 @@ void OdbcRecordSet::bindBlock()
 {
     for (Cell& c : m_cells) {
         const SQLSMALLINT cType = isFixedSize(c.read) ? boundCType(c.read) : variableCType(c.read);
-        if (!SQL_SUCCEEDED(SQLBindCol(m_stmt, columnNumber(c), cType, c.block.get(),
-                                      SQLLEN(c.width), c.indicators.get())))
+        if (!SQL_SUCCEEDED(
+                SQLBindCol(m_stmt, columnNumber(c), cType, c.block, SQLLEN(c.width), c.indicators)))
             throwDiagnostics();
         c.bound = true;
     }
@@ -539,7 +584,7 @@ void OdbcRecordSet::settleBlockRow()
         c.digitCount = 0;
         c.inRow = false;
         c.indicator = c.indicators[r];
-        const char* bound = c.block.get() + r * c.width;
+        const char* bound = c.block + r * c.width;
         if (isFixedSize(c.read)) {
             std::memcpy(&c.value, bound, c.width);
             settleFixed(c);

@@ -53,9 +53,12 @@ public:
 
 private:
     // A growable byte buffer without zero-filling; holds the texts and
-    // binaries of the current row.
+    // binaries of the current row. Its memory comes from the session and
+    // goes back to it.
     class Bytes {
     public:
+        void adopt(std::unique_ptr<char[]> data, std::size_t capacity);
+        std::unique_ptr<char[]> release(std::size_t& capacity);
         char* data() { return m_data.get(); }
         const char* data() const { return m_data.get(); }
         std::size_t size() const { return m_size; }
@@ -79,6 +82,7 @@ private:
     void planCells(const QSqlRecord& record, const OdbcSessionTraits& traits);
     bool planBlocks(const QSqlRecord& record, const OdbcSessionTraits& traits);
     std::size_t blockRowsWanted() const;
+    void carveBlock();
     void bindBlock();
     void fetch();
     void fetchRow();
@@ -98,7 +102,7 @@ private:
     [[noreturn]] void throwDiagnostics() const;
 
     // Declared before m_query: the statement handle that binds into the
-    // cells goes first.
+    // cells and m_block goes first.
     std::shared_ptr<OdbcSession> m_session;
     std::vector<FieldDef> m_columns;
     std::vector<Cell> m_cells;
@@ -115,6 +119,8 @@ private:
     unsigned long m_fetched = 0; // SQLULEN
     std::size_t m_blockSize = 0;
     std::vector<unsigned short> m_rowStatus; // SQLUSMALLINT
+    std::unique_ptr<char[]> m_block;         // every column's arrays
+    std::size_t m_blockBytes = 0;
     std::size_t m_rowInBlock = 0;
     std::size_t m_rowsBefore = 0;
     bool m_positioned = false; // SQLSetPos is on the current row

@@ -231,6 +231,42 @@ TEST_P(OdbcRecordSetTest, BlocksHandOnEveryRowAndReadLongValuesAgainWhole)
     }
 }
 
+// Record sets of one session open side by side, one closed in between and
+// another opened after it: each keeps rows of its own (the session hands a
+// closed one's buffers on to the next).
+TEST_P(OdbcRecordSetTest, RecordSetsOpenSideBySideKeepTheirOwnRows)
+{
+    run(createTable(QStringLiteral("t(k INTEGER, s VARCHAR(40))")));
+    run(QStringLiteral("BEGIN"));
+    for (int k = 0; k < 700; ++k)
+        run(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {k, QStringLiteral("行%1").arg(k)});
+    run(QStringLiteral("COMMIT"));
+    const OdbcSessionTraits traits = m_session->traits();
+    const auto opened = [&](const char* order) {
+        return open(QStringLiteral("SELECT k, s FROM t ORDER BY k %1").arg(QLatin1String(order)),
+                    traits);
+    };
+    const auto expectRow = [](OdbcRecordSet& rs, int k) {
+        ASSERT_FALSE(rs.atEnd()) << "row " << k;
+        EXPECT_EQ(rs.intValue(0), k);
+        EXPECT_EQ(rs.textValue(1), QStringLiteral("行%1").arg(k).toStdString());
+        rs.next();
+    };
+    auto up = opened("");
+    auto down = opened("DESC");
+    for (int i = 0; i < 300; ++i) {
+        expectRow(*up, i);
+        expectRow(*down, 699 - i);
+    }
+    up.reset();
+    auto again = opened("");
+    for (int i = 0; i < 400; ++i) {
+        expectRow(*again, i);
+        expectRow(*down, 399 - i);
+    }
+    EXPECT_TRUE(down->atEnd());
+}
+
 // Rows fetched one at a time, so that the second row's error comes from
 // SQLFetch rather than from running the statement. Where results are opened
 // with a static cursor (OdbcBlockFetch::Refetch), the SQLite driver runs the
