@@ -88,9 +88,10 @@ QString diagnosticText(SQLHANDLE stmt)
     return messages + QStringLiteral(", ") + states;
 }
 
-// Whether SQL_C_CHAR gives UTF-8 regardless of the locale: true of the
-// SQLite ODBC driver, which hands out SQLite's own text.
-bool charsAreUtf8(SQLHANDLE dbc)
+// The SQLite ODBC driver: its SQL_C_CHAR text is UTF-8 regardless of the
+// locale (SQLite's own text), and it holds a result whole in memory, so that
+// a static cursor costs it nothing.
+bool isSqliteDriver(SQLHANDLE dbc)
 {
     char name[64] = {};
     SQLSMALLINT length = 0;
@@ -117,8 +118,10 @@ OdbcDialect dialectOf(SQLHANDLE dbc)
 
 // Block fetching wants a way to read a value longer than its bound buffer
 // again: positioning within the block where SQLGetData may read there, else
-// fetching that row again on its own through a static cursor.
-OdbcBlockFetch blockFetchOf(SQLHANDLE dbc, SQLUINTEGER getData)
+// fetching that row again on its own through a static cursor where that
+// cursor is what the driver does anyway (the SQLite driver); elsewhere a
+// static cursor may be a server-side one, and rows come one at a time.
+OdbcBlockFetch blockFetchOf(SQLHANDLE dbc, SQLUINTEGER getData, bool sqliteDriver)
 {
     SQLUSMALLINT setPos = SQL_FALSE;
     if (!SQL_SUCCEEDED(SQLGetFunctions(dbc, SQL_API_SQLSETPOS, &setPos)))
@@ -130,7 +133,8 @@ OdbcBlockFetch blockFetchOf(SQLHANDLE dbc, SQLUINTEGER getData)
     if (!SQL_SUCCEEDED(
             SQLGetInfo(dbc, SQL_STATIC_CURSOR_ATTRIBUTES1, &scroll, sizeof scroll, nullptr)))
         scroll = 0;
-    return (scroll & SQL_CA1_ABSOLUTE) != 0 ? OdbcBlockFetch::Refetch : OdbcBlockFetch::None;
+    return sqliteDriver && (scroll & SQL_CA1_ABSOLUTE) != 0 ? OdbcBlockFetch::Refetch
+                                                            : OdbcBlockFetch::None;
 }
 
 OdbcSessionTraits traitsOf(SQLHANDLE dbc)
@@ -138,9 +142,10 @@ OdbcSessionTraits traitsOf(SQLHANDLE dbc)
     SQLUINTEGER getData = 0;
     if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
         getData = 0;
-    return {.utf8Chars = charsAreUtf8(dbc),
+    const bool sqlite = isSqliteDriver(dbc);
+    return {.utf8Chars = sqlite,
             .getDataAnyColumn = (getData & SQL_GD_ANY_COLUMN) != 0,
-            .blockFetch = blockFetchOf(dbc, getData),
+            .blockFetch = blockFetchOf(dbc, getData, sqlite),
             .dialect = dialectOf(dbc)};
 }
 

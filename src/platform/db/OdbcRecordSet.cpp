@@ -907,11 +907,30 @@ std::string_view OdbcRecordSet::textValue(int index) const
     }
 }
 
-// The class is final, so the per-cell calls of readCell are direct here.
+// What readCell gives, straight from the settled cells: every cell is in
+// its delivered form already.
 void OdbcRecordSet::readCells(std::span<const int> columns, std::span<SourceCell> out) const
 {
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        out[i] = readCell(columns[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Cell& c = cell(columns[i]);
+        SourceCell& o = out[i];
+        o = SourceCell{};
+        o.kind = c.kind;
+        switch (c.kind) {
+        case CellKind::Integer:
+            o.integer = c.value.integer;
+            break;
+        case CellKind::Real:
+            o.real = c.value.real;
+            break;
+        case CellKind::Text:
+        case CellKind::Blob:
+            o.bytes = std::string_view(c.bytes, c.length);
+            break;
+        case CellKind::Null:
+            break;
+        }
+    }
 }
 
 std::span<const std::uint8_t> OdbcRecordSet::blobValue(int index) const

@@ -17,7 +17,8 @@ enum class OdbcBlockFetch : std::uint8_t {
     Position,
     // The result is opened with a static cursor; the row is fetched again on
     // its own with SQLFetchScroll(SQL_FETCH_ABSOLUTE) and read with
-    // SQLGetData (SQL_CA1_ABSOLUTE, for drivers without SQL_GD_BLOCK).
+    // SQLGetData (SQL_CA1_ABSOLUTE; the SQLite driver, which has no
+    // SQL_GD_BLOCK and keeps a result in memory anyway).
     Refetch,
 };
 

@@ -179,8 +179,10 @@ TEST_P(OdbcRecordSetTest, LongTextsAndBinariesArriveWhole)
 // whole through readCells as a table load reads them.
 TEST_P(OdbcRecordSetTest, BlocksHandOnEveryRowAndReadLongValuesAgainWhole)
 {
-    EXPECT_NE(m_session->traits().blockFetch, OdbcBlockFetch::None)
-        << "the driver's way of fetching blocks was not recognised";
+    // PostgreSQL's driver reads within a block; SQLite's has no SQL_GD_BLOCK.
+    EXPECT_EQ(m_session->traits().blockFetch, GetParam() == Backend::OdbcSqlite
+                                                  ? OdbcBlockFetch::Refetch
+                                                  : OdbcBlockFetch::Position);
     run(createTable(
         QStringLiteral("t(k INTEGER, body TEXT, data %1, at TIMESTAMP)").arg(blobType())));
     constexpr int kRows = 600;
