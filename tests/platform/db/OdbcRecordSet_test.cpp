@@ -22,6 +22,8 @@ namespace {
 struct Plan {
     const char* name;
     OdbcSessionTraits traits;
+    // Opened forward only even where blocks want a static cursor.
+    bool forwardOnly = false;
 };
 
 class OdbcRecordSetTest : public DbTest {
@@ -43,11 +45,12 @@ protected:
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
 
-    std::unique_ptr<OdbcRecordSet> open(const QString& sql, const OdbcSessionTraits& traits)
+    std::unique_ptr<OdbcRecordSet> open(const QString& sql, const OdbcSessionTraits& traits,
+                                        bool forwardOnly = false)
     {
         QSqlQuery q(m_session->database());
         // As OdbcDriver opens results: a static cursor where rows are fetched again.
-        q.setForwardOnly(traits.blockFetch != OdbcBlockFetch::Refetch);
+        q.setForwardOnly(forwardOnly || traits.blockFetch != OdbcBlockFetch::Refetch);
         if (!q.exec(sql))
             ADD_FAILURE() << q.lastError().text().toStdString();
         return std::make_unique<OdbcRecordSet>(m_session, std::move(q), traits);
@@ -74,6 +77,11 @@ protected:
             out.push_back(plan("utf8, bound", true, true));
             out.push_back(plan("utf8, unbound", true, false));
             out.push_back(plan("utf8, blocks", true, true, blocks));
+        }
+        // A cursor that cannot fetch a row again: one row at a time instead.
+        if (blocks == OdbcBlockFetch::Refetch) {
+            out.push_back(plan("utf16, blocks, forward only", false, true, blocks));
+            out.back().forwardOnly = true;
         }
         return out;
     }
@@ -112,7 +120,7 @@ TEST_P(OdbcRecordSetTest, EachTypeArrivesInItsCellFormAndNullsComeAndGo)
         SCOPED_TRACE(plan.name);
         auto rs =
             open(QStringLiteral("SELECT sm, i, g, r, f, n, d, tm, ts, s, x FROM t ORDER BY k"),
-                 plan.traits);
+                 plan.traits, plan.forwardOnly);
         ASSERT_EQ(rs->columnCount(), int(expected.size()));
         // SQLite's ODBC driver describes DECIMAL as VARCHAR: its digits come as text.
         if (rs->column(5).type != cv::FieldType::BCD)
@@ -162,7 +170,8 @@ TEST_P(OdbcRecordSetTest, LongTextsAndBinariesArriveWhole)
 
     for (const Plan& plan : plans()) {
         SCOPED_TRACE(plan.name);
-        auto rs = open(QStringLiteral("SELECT body, data, tail FROM t ORDER BY k"), plan.traits);
+        auto rs = open(QStringLiteral("SELECT body, data, tail FROM t ORDER BY k"), plan.traits,
+                       plan.forwardOnly);
         const Rows got = readAll(*rs);
         ASSERT_EQ(got.size(), rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r)
@@ -209,7 +218,8 @@ TEST_P(OdbcRecordSetTest, BlocksHandOnEveryRowAndReadLongValuesAgainWhole)
     const std::array<int, 4> columns{0, 1, 2, 3};
     for (const Plan& plan : plans()) {
         SCOPED_TRACE(plan.name);
-        auto rs = open(QStringLiteral("SELECT k, body, data, at FROM t ORDER BY k"), plan.traits);
+        auto rs = open(QStringLiteral("SELECT k, body, data, at FROM t ORDER BY k"), plan.traits,
+                       plan.forwardOnly);
         int k = 0;
         for (; !rs->atEnd(); rs->next(), ++k) {
             SCOPED_TRACE(testing::Message() << "row " << k);
