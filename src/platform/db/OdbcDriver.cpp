@@ -258,8 +258,12 @@ std::unique_ptr<char[]> OdbcSession::borrowBuffer(std::size_t bytes, std::size_t
 {
     {
         const std::lock_guard lock(m_buffersLock);
-        const auto fits =
-            std::ranges::find_if(m_buffers, [&](const Buffer& b) { return b.size >= bytes; });
+        // The smallest that fits, so that a row buffer does not take the
+        // arrays' buffer.
+        auto fits = m_buffers.end();
+        for (auto b = m_buffers.begin(); b != m_buffers.end(); ++b)
+            if (b->size >= bytes && (fits == m_buffers.end() || b->size < fits->size))
+                fits = b;
         if (fits != m_buffers.end()) {
             std::unique_ptr<char[]> data = std::move(fits->data);
             size = fits->size;
