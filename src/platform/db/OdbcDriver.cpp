@@ -18,6 +18,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace cv::db {
 
@@ -87,9 +88,10 @@ QString diagnosticText(SQLHANDLE stmt)
     return messages + QStringLiteral(", ") + states;
 }
 
-// Whether SQL_C_CHAR gives UTF-8 regardless of the locale: true of the
-// SQLite ODBC driver, which hands out SQLite's own text.
-bool charsAreUtf8(SQLHANDLE dbc)
+// The SQLite ODBC driver: its SQL_C_CHAR text is UTF-8 regardless of the
+// locale (SQLite's own text), and it holds a result whole in memory, so that
+// a static cursor costs it nothing.
+bool isSqliteDriver(SQLHANDLE dbc)
 {
     char name[64] = {};
     SQLSMALLINT length = 0;
@@ -114,13 +116,36 @@ OdbcDialect dialectOf(SQLHANDLE dbc)
             .lowerCaseNames = identifierCase == SQL_IC_LOWER};
 }
 
+// Block fetching wants a way to read a value longer than its bound buffer
+// again: positioning within the block where SQLGetData may read there, else
+// fetching that row again on its own through a static cursor where that
+// cursor is what the driver does anyway (the SQLite driver); elsewhere a
+// static cursor may be a server-side one, and rows come one at a time.
+OdbcBlockFetch blockFetchOf(SQLHANDLE dbc, SQLUINTEGER getData, bool sqliteDriver)
+{
+    SQLUSMALLINT setPos = SQL_FALSE;
+    if (!SQL_SUCCEEDED(SQLGetFunctions(dbc, SQL_API_SQLSETPOS, &setPos)))
+        setPos = SQL_FALSE;
+    constexpr SQLUINTEGER kBlockGetData = SQL_GD_BLOCK | SQL_GD_BOUND;
+    if (setPos == SQL_TRUE && (getData & kBlockGetData) == kBlockGetData)
+        return OdbcBlockFetch::Position;
+    SQLUINTEGER scroll = 0;
+    if (!SQL_SUCCEEDED(
+            SQLGetInfo(dbc, SQL_STATIC_CURSOR_ATTRIBUTES1, &scroll, sizeof scroll, nullptr)))
+        scroll = 0;
+    return sqliteDriver && (scroll & SQL_CA1_ABSOLUTE) != 0 ? OdbcBlockFetch::Refetch
+                                                            : OdbcBlockFetch::None;
+}
+
 OdbcSessionTraits traitsOf(SQLHANDLE dbc)
 {
     SQLUINTEGER getData = 0;
     if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
         getData = 0;
-    return {.utf8Chars = charsAreUtf8(dbc),
+    const bool sqlite = isSqliteDriver(dbc);
+    return {.utf8Chars = sqlite,
             .getDataAnyColumn = (getData & SQL_GD_ANY_COLUMN) != 0,
+            .blockFetch = blockFetchOf(dbc, getData, sqlite),
             .dialect = dialectOf(dbc)};
 }
 
@@ -212,6 +237,7 @@ OdbcSession::OdbcSession(const QString& odbcConnectionString, int timeoutSeconds
     }
     m_dbc = odbcHandle(db.driver()->handle());
     m_traits = traitsOf(m_dbc);
+    m_buffers.reserve(kKeptBuffers + 1); // giving back allocates nothing
 }
 
 OdbcSession::~OdbcSession()
@@ -226,6 +252,39 @@ OdbcSession::~OdbcSession()
 QSqlDatabase OdbcSession::database() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+std::unique_ptr<char[]> OdbcSession::borrowBuffer(std::size_t bytes, std::size_t& size)
+{
+    {
+        const std::lock_guard lock(m_buffersLock);
+        // The smallest that fits, so that a row buffer does not take the
+        // arrays' buffer.
+        auto fits = m_buffers.end();
+        for (auto b = m_buffers.begin(); b != m_buffers.end(); ++b)
+            if (b->size >= bytes && (fits == m_buffers.end() || b->size < fits->size))
+                fits = b;
+        if (fits != m_buffers.end()) {
+            std::unique_ptr<char[]> data = std::move(fits->data);
+            size = fits->size;
+            m_buffers.erase(fits);
+            return data;
+        }
+    }
+    size = bytes;
+    return std::make_unique_for_overwrite<char[]>(bytes);
+}
+
+void OdbcSession::giveBackBuffer(std::unique_ptr<char[]> buffer, std::size_t size)
+{
+    if (!buffer || size > kMostKeptBytes)
+        return;
+    const std::lock_guard lock(m_buffersLock);
+    m_buffers.push_back({std::move(buffer), size});
+    if (m_buffers.size() > kKeptBuffers) {
+        std::ranges::sort(m_buffers, std::greater{}, &Buffer::size);
+        m_buffers.pop_back();
+    }
 }
 
 void throwOdbcError(const QSqlQuery& query, const OdbcDialect& dialect)
@@ -251,10 +310,13 @@ OdbcDriver::OdbcDriver(const QString& odbcConnectionString, int timeoutSeconds)
 {
 }
 
-QSqlQuery OdbcDriver::run(const Statement& statement)
+QSqlQuery OdbcDriver::run(const Statement& statement, bool opensRecords)
 {
     QSqlQuery query(m_session->database());
-    query.setForwardOnly(true);
+    // A record set that fetches rows again on their own needs a static
+    // cursor; everything else reads forward only.
+    query.setForwardOnly(!opensRecords ||
+                         m_session->traits().blockFetch != OdbcBlockFetch::Refetch);
     const QString text = portableStatement(statement.text, m_session->traits().dialect);
     if (!statement.parameters) {
         // Direct text: sent as it is, Qt does not rewrite it.
@@ -280,14 +342,14 @@ void OdbcDriver::execute(const Statement& statement)
     m_rowsAffected = -1;
     if (statement.readOnly)
         requireReadOnlyQuery(statement.text);
-    m_rowsAffected = run(statement).numRowsAffected();
+    m_rowsAffected = run(statement, false).numRowsAffected();
 }
 
 RecordSetPtr OdbcDriver::open(const Statement& statement)
 {
     if (statement.readOnly)
         requireReadOnlyQuery(statement.text);
-    QSqlQuery query = run(statement);
+    QSqlQuery query = run(statement, true);
     // A batch may report row counts before its first result set.
     while (!query.isSelect())
         if (!query.nextResult())

@@ -9,7 +9,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QSqlQuery;
 
@@ -30,10 +33,29 @@ public:
 
     const OdbcSessionTraits& traits() const { return m_traits; }
 
+    // A buffer of at least `bytes` bytes for a record set's rows, the one an
+    // earlier record set gave back when it is large enough; `size` is set to
+    // its size. Loading result after result so reuses the same memory, as a
+    // loop over one statement would, instead of allocating and freeing
+    // megabytes each time.
+    std::unique_ptr<char[]> borrowBuffer(std::size_t bytes, std::size_t& size);
+    // Keeps `buffer` of `size` bytes for the next record set (the largest two
+    // of at most kMostKeptBytes each).
+    void giveBackBuffer(std::unique_ptr<char[]> buffer, std::size_t size);
+
 private:
+    struct Buffer {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+    };
+    static constexpr std::size_t kKeptBuffers = 2;
+    static constexpr std::size_t kMostKeptBytes = 8 * 1024 * 1024;
+
     QString m_name;
     void* m_dbc = nullptr;
     OdbcSessionTraits m_traits;
+    std::mutex m_buffersLock;
+    std::vector<Buffer> m_buffers;
 };
 
 class OdbcDriver final : public Driver {
@@ -48,7 +70,8 @@ public:
     RecordSetPtr open(const Statement& statement) override;
 
 private:
-    QSqlQuery run(const Statement& statement);
+    // `opensRecords`: the result is read through an OdbcRecordSet.
+    QSqlQuery run(const Statement& statement, bool opensRecords);
 
     std::shared_ptr<OdbcSession> m_session;
     int m_timeout;

@@ -19,6 +19,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -226,6 +227,67 @@ std::int64_t saturatingInteger(double d)
     return std::int64_t(d);
 }
 
+// Block fetching: at most this many rows per fetch, and about this many bytes
+// for all bound arrays together. A text or binary is bound as wide as its
+// column is described, up to kWidestBound bytes; a wider or unsized column
+// (memo, blob) gets kLongWidth bytes, and longer values are read again whole.
+constexpr std::size_t kMostBlockRows = 256;
+constexpr std::size_t kBlockBudget = 4 * 1024 * 1024;
+constexpr std::size_t kWidestBound = 4096;
+constexpr std::size_t kLongWidth = 256;
+
+// The size of the null the driver puts after a text it delivers.
+std::size_t terminatorOf(Read read)
+{
+    return read == Read::Binary ? 0 : read == Read::WideText ? sizeof(SQLWCHAR) : 1;
+}
+
+SQLSMALLINT variableCType(Read read)
+{
+    return read == Read::Binary ? SQL_C_BINARY : read == Read::WideText ? SQL_C_WCHAR : SQL_C_CHAR;
+}
+
+// Bytes of one bound element: the C type's own size for fixed-size values
+// (column-wise arrays step by it), else the buffer width for a column of
+// `chars` characters (or bytes).
+std::size_t boundWidth(Read read, int chars)
+{
+    switch (read) {
+    case Read::Integer:
+        return sizeof(SQLBIGINT);
+    case Read::Unsigned:
+        return sizeof(SQLUBIGINT);
+    case Read::Real:
+        return sizeof(SQLDOUBLE);
+    case Read::Date:
+        return sizeof(SQL_DATE_STRUCT);
+    case Read::Time:
+        return sizeof(SQL_TIME_STRUCT);
+    case Read::DateTime:
+        return sizeof(SQL_TIMESTAMP_STRUCT);
+    default:
+        break;
+    }
+    const std::size_t perChar = read == Read::Binary     ? 1
+                                : read == Read::WideText ? sizeof(SQLWCHAR)
+                                                         : 3; // UTF-8 of the BMP
+    const std::size_t width = std::size_t(std::max(chars, 0)) * perChar + terminatorOf(read);
+    return chars <= 0 || width > kWidestBound ? kLongWidth : width;
+}
+
+bool hasStaticCursor(SQLHSTMT stmt)
+{
+    SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
+    return SQL_SUCCEEDED(SQLGetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)) &&
+           type == SQL_CURSOR_STATIC;
+}
+
+bool setArraySize(SQLHSTMT stmt, std::size_t rows)
+{
+    return SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                        reinterpret_cast<SQLPOINTER>(SQLULEN(rows)), 0));
+}
+
 } // namespace
 
 struct OdbcRecordSet::Cell {
@@ -241,11 +303,19 @@ struct OdbcRecordSet::Cell {
         SQL_TIME_STRUCT time;
         SQL_TIMESTAMP_STRUCT stamp;
     } value{};
-    // Text and binary: where the bytes of this row lie in m_row, and the
-    // length read before (for the size of the next first piece).
+    // Text and binary: the bytes of this row, in a bound array or in m_row
+    // (inRow, at offset until the row is complete), and the length read
+    // before with SQLGetData (for the size of the next first piece).
+    const char* bytes = nullptr;
     std::size_t offset = 0;
     std::size_t length = 0;
     std::size_t lastLength = 0;
+    bool inRow = false;
+    // Block fetching: the column's array of values and of indicators (in
+    // m_block), and the bytes of one element.
+    char* block = nullptr;
+    SQLLEN* indicators = nullptr;
+    std::size_t width = 0;
     // A number asked for as text.
     mutable std::array<char, 32> digits{};
     mutable std::uint8_t digitCount = 0;
@@ -263,6 +333,20 @@ void OdbcRecordSet::Bytes::reserveRoom(std::size_t bytes)
     m_capacity = capacity;
 }
 
+void OdbcRecordSet::Bytes::adopt(std::unique_ptr<char[]> data, std::size_t capacity)
+{
+    m_data = std::move(data);
+    m_capacity = capacity;
+    m_size = 0;
+}
+
+std::unique_ptr<char[]> OdbcRecordSet::Bytes::release(std::size_t& capacity)
+{
+    capacity = m_capacity;
+    m_capacity = m_size = 0;
+    return std::move(m_data);
+}
+
 void OdbcRecordSet::Bytes::append(std::string_view bytes)
 {
     reserveRoom(bytes.size());
@@ -276,13 +360,30 @@ OdbcRecordSet::OdbcRecordSet(std::shared_ptr<OdbcSession> session, QSqlQuery que
       m_stmt(odbcHandle(m_query.result()->handle()))
 {
     const QSqlRecord record = m_query.record();
+    std::size_t capacity = 0;
+    std::unique_ptr<char[]> row = m_session->borrowBuffer(64 * 1024, capacity);
+    m_row.adopt(std::move(row), capacity);
     describeColumns(record);
-    planCells(record, traits);
+    if (!planBlocks(record, traits))
+        planCells(record, traits);
     fetch();
     m_empty = m_atEnd;
 }
 
-OdbcRecordSet::~OdbcRecordSet() = default;
+// The statement keeps its bindings until QODBC frees it; they are dropped
+// first, so that the buffers can serve the session's next record set.
+OdbcRecordSet::~OdbcRecordSet()
+{
+    if (m_block) {
+        SQLFreeStmt(m_stmt, SQL_UNBIND);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        m_session->giveBackBuffer(std::move(m_block), m_blockBytes);
+    }
+    std::size_t capacity = 0;
+    std::unique_ptr<char[]> row = m_row.release(capacity);
+    m_session->giveBackBuffer(std::move(row), capacity);
+}
 
 void OdbcRecordSet::respellColumns(QStringView statement)
 {
@@ -331,7 +432,85 @@ void OdbcRecordSet::planCells(const QSqlRecord& record, const OdbcSessionTraits&
             throwDiagnostics();
         c.bound = true;
     }
-    m_row.reserveRoom(64 * 1024);
+}
+
+// Every column bound to an array, when the driver can fetch blocks and read
+// a value again (OdbcBlockFetch) and takes the array size. The first row
+// comes alone, so that opening a result reads no more than one row and an
+// error in a later row comes with the row that has it; blocks follow.
+bool OdbcRecordSet::planBlocks(const QSqlRecord& record, const OdbcSessionTraits& traits)
+{
+    if (!m_stmt || traits.blockFetch == OdbcBlockFetch::None ||
+        (traits.blockFetch == OdbcBlockFetch::Refetch && !hasStaticCursor(m_stmt)))
+        return false;
+    m_cells.resize(std::size_t(record.count()));
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        Cell& c = m_cells[i];
+        c.read = readFor(record.field(int(i)), traits.utf8Chars);
+        c.width = boundWidth(c.read, m_columns[i].size);
+    }
+    const std::size_t rows = blockRowsWanted();
+    SQLULEN granted = 0;
+    if (rows < 2 ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)),
+                                      0)) ||
+        !setArraySize(m_stmt, rows) ||
+        !SQL_SUCCEEDED(SQLGetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) ||
+        granted < 2 || granted > rows) {
+        setArraySize(m_stmt, 1);
+        return false;
+    }
+    static_assert(sizeof m_fetched == sizeof(SQLULEN));
+    static_assert(sizeof(decltype(m_rowStatus)::value_type) == sizeof(SQLUSMALLINT));
+    m_blockRows = granted;
+    m_rowStatus.resize(m_blockRows);
+    if (!setArraySize(m_stmt, 1) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, m_rowStatus.data(), 0)))
+        throwDiagnostics();
+    carveBlock();
+    bindBlock();
+    m_blockFetch = traits.blockFetch;
+    return true;
+}
+
+// One buffer for all arrays, each starting on a 16-byte boundary.
+void OdbcRecordSet::carveBlock()
+{
+    constexpr std::size_t kAlign = 16;
+    const auto aligned = [](std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; };
+    std::size_t bytes = 0;
+    for (const Cell& c : m_cells)
+        bytes += aligned(c.width * m_blockRows) + aligned(sizeof(SQLLEN) * m_blockRows);
+    m_block = m_session->borrowBuffer(bytes + kAlign, m_blockBytes);
+    auto at = reinterpret_cast<std::uintptr_t>(m_block.get());
+    at = (at + kAlign - 1) / kAlign * kAlign;
+    for (Cell& c : m_cells) {
+        c.block = reinterpret_cast<char*>(at);
+        at += aligned(c.width * m_blockRows);
+        c.indicators = reinterpret_cast<SQLLEN*>(at);
+        at += aligned(sizeof(SQLLEN) * m_blockRows);
+    }
+}
+
+std::size_t OdbcRecordSet::blockRowsWanted() const
+{
+    std::size_t rowBytes = 0;
+    for (const Cell& c : m_cells)
+        rowBytes += c.width + sizeof(SQLLEN);
+    return std::min(kMostBlockRows, kBlockBudget / std::max<std::size_t>(rowBytes, 1));
+}
+
+void OdbcRecordSet::bindBlock()
+{
+    for (Cell& c : m_cells) {
+        const SQLSMALLINT cType = isFixedSize(c.read) ? boundCType(c.read) : variableCType(c.read);
+        if (!SQL_SUCCEEDED(
+                SQLBindCol(m_stmt, columnNumber(c), cType, c.block, SQLLEN(c.width), c.indicators)))
+            throwDiagnostics();
+        c.bound = true;
+    }
 }
 
 void OdbcRecordSet::next()
@@ -341,6 +520,153 @@ void OdbcRecordSet::next()
 }
 
 void OdbcRecordSet::fetch()
+{
+    if (m_blockFetch == OdbcBlockFetch::None) {
+        fetchRow();
+        return;
+    }
+    if (m_rowInBlock + 1 < m_blockSize) {
+        ++m_rowInBlock;
+    } else {
+        fetchBlock();
+        if (m_atEnd)
+            return;
+    }
+    settleBlockRow();
+}
+
+// The next block; after a row was fetched again on its own, the block after
+// the current one is fetched by its position, with the arrays bound again.
+void OdbcRecordSet::fetchBlock()
+{
+    m_rowsBefore += m_blockSize;
+    const bool refetched = m_refetched;
+    if (refetched)
+        bindBlock();
+    if (m_rowsBefore > 0 && m_arraySize != m_blockRows) {
+        if (!setArraySize(m_stmt, m_blockRows))
+            throwDiagnostics();
+        m_arraySize = m_blockRows;
+    }
+    m_refetched = false;
+    m_blockSize = 0;
+    m_rowInBlock = 0;
+    const SQLRETURN rc = refetched
+                             ? SQLFetchScroll(m_stmt, SQL_FETCH_ABSOLUTE, SQLLEN(m_rowsBefore + 1))
+                             : SQLFetch(m_stmt);
+    if (rc == SQL_NO_DATA || (SQL_SUCCEEDED(rc) && m_fetched == 0)) {
+        m_atEnd = true;
+        for (Cell& c : m_cells)
+            c.kind = CellKind::Null;
+        return;
+    }
+    if (!SQL_SUCCEEDED(rc))
+        throwDiagnostics();
+    m_blockSize = std::min<std::size_t>(m_fetched, m_arraySize);
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        checkRowStatus();
+}
+
+// A row in error fails the whole block: no row of it is handed on.
+void OdbcRecordSet::checkRowStatus()
+{
+    for (std::size_t r = 0; r < m_blockSize; ++r)
+        if (m_rowStatus[r] == SQL_ROW_ERROR)
+            throwDiagnostics();
+}
+
+void OdbcRecordSet::settleBlockRow()
+{
+    m_row.clear();
+    m_positioned = false;
+    const std::size_t r = m_rowInBlock;
+    for (Cell& c : m_cells) {
+        c.digitCount = 0;
+        c.inRow = false;
+        c.indicator = c.indicators[r];
+        const char* bound = c.block + r * c.width;
+        if (isFixedSize(c.read)) {
+            std::memcpy(&c.value, bound, c.width);
+            settleFixed(c);
+        } else {
+            settleVariable(c, bound);
+        }
+    }
+    pointIntoRow();
+}
+
+// A bound text or binary: in place when it fit, converted when UTF-16, read
+// again whole when it did not fit.
+void OdbcRecordSet::settleVariable(Cell& c, const char* bound)
+{
+    if (c.indicator == SQL_NULL_DATA) {
+        c.kind = CellKind::Null;
+        c.length = 0;
+        return;
+    }
+    if (c.indicator < 0 || std::size_t(c.indicator) + terminatorOf(c.read) > c.width) {
+        readAgain(c);
+        return;
+    }
+    if (c.read == Read::WideText) {
+        c.kind = CellKind::Text;
+        appendUtf8(c, bound, std::size_t(c.indicator));
+        return;
+    }
+    c.kind = c.read == Read::Binary ? CellKind::Blob : CellKind::Text;
+    c.bytes = bound;
+    c.length = std::size_t(c.indicator);
+}
+
+void OdbcRecordSet::readAgain(Cell& c)
+{
+    positionOnRow();
+    if (c.read == Read::WideText) {
+        readWideText(c);
+        return;
+    }
+    c.kind = c.read == Read::Binary ? CellKind::Blob : CellKind::Text;
+    readChunks(c, variableCType(c.read), m_row, terminatorOf(c.read));
+    c.inRow = true;
+}
+
+// Makes the current row of the block the one SQLGetData reads: positioned on
+// within the block, or fetched again on its own (with nothing bound, so that
+// the block stays as it is).
+void OdbcRecordSet::positionOnRow()
+{
+    if (m_positioned)
+        return;
+    if (m_blockFetch == OdbcBlockFetch::Position) {
+        if (!SQL_SUCCEEDED(SQLSetPos(m_stmt, SQLSETPOSIROW(m_rowInBlock + 1), SQL_POSITION,
+                                     SQL_LOCK_NO_CHANGE)))
+            throwDiagnostics();
+    } else {
+        if (!m_refetched) {
+            if (!SQL_SUCCEEDED(SQLFreeStmt(m_stmt, SQL_UNBIND)) || !setArraySize(m_stmt, 1))
+                throwDiagnostics();
+            m_arraySize = 1;
+            m_refetched = true;
+        }
+        const SQLRETURN rc =
+            SQLFetchScroll(m_stmt, SQL_FETCH_ABSOLUTE, SQLLEN(m_rowsBefore + m_rowInBlock + 1));
+        if (rc == SQL_NO_DATA)
+            throw Exception(QStringLiteral("A row of the result could not be fetched again."),
+                            kStatementError);
+        if (!SQL_SUCCEEDED(rc))
+            throwDiagnostics();
+    }
+    m_positioned = true;
+}
+
+void OdbcRecordSet::pointIntoRow()
+{
+    for (Cell& c : m_cells)
+        if (c.inRow)
+            c.bytes = m_row.data() + c.offset;
+}
+
+void OdbcRecordSet::fetchRow()
 {
     m_row.clear();
     const SQLRETURN rc = SQLFetch(m_stmt);
@@ -354,6 +680,7 @@ void OdbcRecordSet::fetch()
         throwDiagnostics();
     for (Cell& c : m_cells) {
         c.digitCount = 0;
+        c.inRow = false;
         if (isFixedSize(c.read)) {
             if (!c.bound)
                 readFixed(c);
@@ -362,10 +689,11 @@ void OdbcRecordSet::fetch()
             readWideText(c);
         } else {
             c.kind = c.read == Read::Binary ? CellKind::Blob : CellKind::Text;
-            readChunks(c, c.read == Read::Binary ? SQL_C_BINARY : SQL_C_CHAR, m_row,
-                       c.read == Read::Binary ? 0 : 1);
+            readChunks(c, variableCType(c.read), m_row, terminatorOf(c.read));
+            c.inRow = true;
         }
     }
+    pointIntoRow();
 }
 
 // A fixed-size column the driver would not let us bind.
@@ -428,6 +756,7 @@ void OdbcRecordSet::settleFixed(Cell& c)
     c.kind = CellKind::Text;
     c.offset = m_row.size();
     c.length = std::size_t(end - text);
+    c.inRow = true;
     m_row.append(std::string_view(text, c.length));
 }
 
@@ -488,12 +817,19 @@ void OdbcRecordSet::readWideText(Cell& c)
     readChunks(c, SQL_C_WCHAR, m_wide, sizeof(SQLWCHAR));
     if (c.kind == CellKind::Null)
         return;
+    appendUtf8(c, m_wide.data(), m_wide.size());
+}
+
+// UTF-16 text of `bytes` bytes, as UTF-8 at the end of m_row.
+void OdbcRecordSet::appendUtf8(Cell& c, const char* utf16, std::size_t bytes)
+{
     static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
-    const QStringView utf16(reinterpret_cast<const char16_t*>(m_wide.data()),
-                            qsizetype(m_wide.size() / sizeof(char16_t)));
+    const QStringView text(reinterpret_cast<const char16_t*>(utf16),
+                           qsizetype(bytes / sizeof(char16_t)));
     c.offset = m_row.size();
-    m_row.reserveRoom(std::size_t(m_toUtf8.requiredSpace(utf16.size())));
-    char* end = m_toUtf8.appendToBuffer(m_row.data() + m_row.size(), utf16);
+    c.inRow = true;
+    m_row.reserveRoom(std::size_t(m_toUtf8.requiredSpace(text.size())));
+    char* end = m_toUtf8.appendToBuffer(m_row.data() + m_row.size(), text);
     c.length = std::size_t(end - (m_row.data() + m_row.size()));
     m_row.grow(c.length);
 }
@@ -554,7 +890,7 @@ std::string_view OdbcRecordSet::textValue(int index) const
     switch (c.kind) {
     case CellKind::Text:
     case CellKind::Blob:
-        return std::string_view(m_row.data() + c.offset, c.length);
+        return std::string_view(c.bytes, c.length);
     case CellKind::Integer:
     case CellKind::Real:
         if (c.digitCount == 0) {
@@ -571,11 +907,30 @@ std::string_view OdbcRecordSet::textValue(int index) const
     }
 }
 
-// The class is final, so the per-cell calls of readCell are direct here.
+// What readCell gives, straight from the settled cells: every cell is in
+// its delivered form already.
 void OdbcRecordSet::readCells(std::span<const int> columns, std::span<SourceCell> out) const
 {
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        out[i] = readCell(columns[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Cell& c = cell(columns[i]);
+        SourceCell& o = out[i];
+        o = SourceCell{};
+        o.kind = c.kind;
+        switch (c.kind) {
+        case CellKind::Integer:
+            o.integer = c.value.integer;
+            break;
+        case CellKind::Real:
+            o.real = c.value.real;
+            break;
+        case CellKind::Text:
+        case CellKind::Blob:
+            o.bytes = std::string_view(c.bytes, c.length);
+            break;
+        case CellKind::Null:
+            break;
+        }
+    }
 }
 
 std::span<const std::uint8_t> OdbcRecordSet::blobValue(int index) const
