@@ -11,6 +11,7 @@
 #include "platform/memtable/MemTable.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/resource.h>
@@ -266,12 +267,22 @@ void BM_OdbcLoadPair(benchmark::State& state)
     ModuleConnection module(odbcConnection(file));
     cv::MemTable table;
     bool whole = bare.connected();
+    // The SQLite driver frees some four million small blocks as a result
+    // closes, and glibc tidies its heap up at a later large free, which would
+    // fall into whichever step comes next. Each step starts on a settled heap,
+    // untimed, so that neither side pays for the other's.
     runInTurns(
         state, "load",
-        [&](StepTimes& limit) { limit.add([&] { whole = bare.load(rows) && whole; }); },
+        [&](StepTimes& limit) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+            limit.add([&] { whole = bare.load(rows) && whole; });
+        },
         [&](StepTimes& load) {
             state.PauseTiming();
             table.close();
+            malloc_trim(0);
             state.ResumeTiming();
             load.add([&] { module.load(table); });
             whole = whole && table.recordCount() == rows;
