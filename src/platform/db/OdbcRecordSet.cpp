@@ -555,9 +555,7 @@ void OdbcRecordSet::fetchBlock()
                              ? SQLFetchScroll(m_stmt, SQL_FETCH_ABSOLUTE, SQLLEN(m_rowsBefore + 1))
                              : SQLFetch(m_stmt);
     if (rc == SQL_NO_DATA || (SQL_SUCCEEDED(rc) && m_fetched == 0)) {
-        m_atEnd = true;
-        for (Cell& c : m_cells)
-            c.kind = CellKind::Null;
+        markAtEnd();
         return;
     }
     if (!SQL_SUCCEEDED(rc))
@@ -666,14 +664,19 @@ void OdbcRecordSet::pointIntoRow()
             c.bytes = m_row.data() + c.offset;
 }
 
+void OdbcRecordSet::markAtEnd()
+{
+    m_atEnd = true;
+    for (Cell& c : m_cells)
+        c.kind = CellKind::Null;
+}
+
 void OdbcRecordSet::fetchRow()
 {
     m_row.clear();
     const SQLRETURN rc = SQLFetch(m_stmt);
     if (rc == SQL_NO_DATA) {
-        m_atEnd = true;
-        for (Cell& c : m_cells)
-            c.kind = CellKind::Null;
+        markAtEnd();
         return;
     }
     if (!SQL_SUCCEEDED(rc))

@@ -85,6 +85,7 @@ private:
     void carveBlock();
     void bindBlock();
     void fetch();
+    void markAtEnd();
     void fetchRow();
     void fetchBlock();
     void checkRowStatus();
