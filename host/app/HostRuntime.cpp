@@ -133,44 +133,51 @@ QString HostRuntime::defaultLogPath()
 
 namespace {
 
-// The connection string of an embedded database the options name that
-// exists and needs no building; nullopt for anything else.
-std::optional<QString> readyEmbeddedDatabase(const HostOptions& options)
+// What the options open: the connection string, and what must happen to
+// the database first.
+struct DatabaseTarget {
+    enum class Before { Nothing, BuildDemo, BuildServerDemo, Missing };
+    QString connection;
+    Before before = Before::Nothing;
+    QString path; // the demo file to build, or the file that is missing
+};
+
+DatabaseTarget databaseTarget(const HostOptions& options)
 {
-    if (!options.demoServer.isEmpty() || !options.demoPath.isEmpty())
-        return std::nullopt;
-    if (!options.databasePath.isEmpty()) {
-        if (!QFileInfo::exists(options.databasePath))
-            return std::nullopt;
-        return HostDatabase::sqliteConnectionString(options.databasePath);
-    }
-    if (!options.connectionString.isEmpty()) {
-        const QString connection = withPasswordFile(options.connectionString, options);
-        if (db::resolveConnectionString(connection).kind != db::ConnectionTarget::Kind::Sqlite)
-            return std::nullopt;
-        return connection;
-    }
+    using Before = DatabaseTarget::Before;
+    const QString configured = withPasswordFile(options.connectionString, options);
+    if (!options.demoServer.isEmpty())
+        return {withPasswordFile(options.demoServer, options), Before::BuildServerDemo, {}};
+    if (!options.demoPath.isEmpty())
+        return {HostDatabase::sqliteConnectionString(options.demoPath), Before::BuildDemo,
+                options.demoPath};
+    if (!options.databasePath.isEmpty())
+        return {HostDatabase::sqliteConnectionString(options.databasePath),
+                QFileInfo::exists(options.databasePath) ? Before::Nothing : Before::Missing,
+                options.databasePath};
+    if (!configured.isEmpty())
+        return {configured, Before::Nothing, {}};
     const QString path = HostRuntime::defaultDemoPath();
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-    return HostDatabase::sqliteConnectionString(path);
+    return {HostDatabase::sqliteConnectionString(path),
+            QFileInfo::exists(path) ? Before::Nothing : Before::BuildDemo, path};
 }
 
 } // namespace
 
 HostRuntime::DatabaseOpening HostRuntime::startOpening(const HostOptions& options)
 {
-    std::optional<QString> connection;
+    DatabaseTarget target;
     try {
-        connection = readyEmbeddedDatabase(options);
+        target = databaseTarget(options);
     } catch (const Exception&) {
         // e.g. an unreadable password file: the runtime's own opening
         // reports it.
         return {};
     }
-    if (!connection)
+    if (target.before != DatabaseTarget::Before::Nothing ||
+        db::resolveConnectionString(target.connection).kind != db::ConnectionTarget::Kind::Sqlite)
         return {};
-    return std::async(std::launch::async, [connection = *connection] {
+    return std::async(std::launch::async, [connection = target.connection] {
         return std::make_shared<HostDatabase>(connection);
     });
 }
@@ -183,23 +190,19 @@ void HostRuntime::openDatabase(const HostOptions& options, const PasswordPrompt&
         requireStaffTable(*m_database);
         return;
     }
-    QString connection = withPasswordFile(options.connectionString, options);
-    if (!options.demoServer.isEmpty()) {
-        connection = withPasswordFile(options.demoServer, options);
+    const DatabaseTarget target = databaseTarget(options);
+    const QString& connection = target.connection;
+    switch (target.before) {
+    case DatabaseTarget::Before::BuildServerDemo:
         buildServerDemo(connection);
-    } else if (!options.demoPath.isEmpty()) {
-        buildDemoDatabase(options.demoPath);
-        connection = HostDatabase::sqliteConnectionString(options.demoPath);
-    } else if (!options.databasePath.isEmpty()) {
-        if (!QFileInfo::exists(options.databasePath))
-            throw Exception(
-                QStringLiteral("The database %1 does not exist.").arg(options.databasePath));
-        connection = HostDatabase::sqliteConnectionString(options.databasePath);
-    } else if (connection.isEmpty()) {
-        const QString path = defaultDemoPath();
-        if (!QFileInfo::exists(path))
-            buildDemoDatabase(path);
-        connection = HostDatabase::sqliteConnectionString(path);
+        break;
+    case DatabaseTarget::Before::BuildDemo:
+        buildDemoDatabase(target.path);
+        break;
+    case DatabaseTarget::Before::Missing:
+        throw Exception(QStringLiteral("The database %1 does not exist.").arg(target.path));
+    case DatabaseTarget::Before::Nothing:
+        break;
     }
     try {
         m_database = std::make_shared<HostDatabase>(connection);
