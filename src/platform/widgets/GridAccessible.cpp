@@ -22,6 +22,13 @@ GridAccessible* tableOf(DataGrid* grid)
                 : nullptr;
 }
 
+// Where a model column stands among the shown ones; -1 when hidden.
+int positionOf(const std::vector<int>& shown, int modelColumn)
+{
+    const auto it = std::find(shown.begin(), shown.end(), modelColumn);
+    return it == shown.end() ? -1 : int(it - shown.begin());
+}
+
 QRect globalRect(const QWidget* widget, QRect local)
 {
     return local.isValid() ? QRect(widget->mapToGlobal(local.topLeft()), local.size()) : QRect();
@@ -196,8 +203,6 @@ public:
     {
         return m_grid && m_grid->model() && m_column < m_grid->model()->columnCount();
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
 
     QRect rect() const override
     {
@@ -288,10 +293,11 @@ int GridAccessible::childIndexOf(const DataGrid* grid, const QModelIndex& index)
     auto* table = tableOf(const_cast<DataGrid*>(grid));
     if (!table || !index.isValid())
         return -1;
-    const int shown = table->shownColumn(index.column());
+    const std::vector<int> columns = table->shownColumns();
+    const int shown = positionOf(columns, index.column());
     if (shown < 0)
         return -1;
-    return (index.row() + table->headerRows()) * table->columnCount() + shown;
+    return (index.row() + table->headerRows()) * int(columns.size()) + shown;
 }
 
 DataGrid* GridAccessible::grid() const
@@ -329,9 +335,7 @@ int GridAccessible::modelColumn(int shown) const
 
 int GridAccessible::shownColumn(int modelColumn) const
 {
-    const std::vector<int> columns = shownColumns();
-    const auto it = std::find(columns.begin(), columns.end(), modelColumn);
-    return it == columns.end() ? -1 : int(it - columns.begin());
+    return positionOf(shownColumns(), modelColumn);
 }
 
 int GridAccessible::headerRows() const
