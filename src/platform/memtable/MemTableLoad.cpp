@@ -11,47 +11,12 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86'400'000;
 constexpr double kUnixEpochJulianDay = 2'440'587.5;
 
-// The cells a column takes without conversion: the common case of a large
-// load, decided once per column instead of once per cell.
-enum class DirectCell : std::uint8_t {
-    None,
-    Integer,  // integers within [low, high]
-    Real,     // finite reals
-    Bytes,    // text and blobs
-    DateTime, // date-time text
-};
-
 struct ColumnLoad {
     ValueClass cls;
     FieldType type;
     Column* column;
-    DirectCell direct = DirectCell::None;
-    IntegerRange range;
+    IntegerRange range; // of an integer column, looked up once per load
 };
-
-ColumnLoad columnLoad(FieldType type, Column* column)
-{
-    ColumnLoad l{valueClass(type), type, column, DirectCell::None, {}};
-    switch (l.cls) {
-    case ValueClass::Integer:
-        l.direct = DirectCell::Integer;
-        l.range = integerRange(type);
-        break;
-    case ValueClass::Real:
-        l.direct = DirectCell::Real;
-        break;
-    case ValueClass::Text:
-    case ValueClass::Bytes:
-        l.direct = DirectCell::Bytes;
-        break;
-    case ValueClass::DateTime:
-        l.direct = DirectCell::DateTime;
-        break;
-    default:
-        break;
-    }
-    return l;
-}
 
 std::optional<std::int64_t> roundedInteger(double d)
 {
@@ -211,27 +176,28 @@ void loadCell(const ColumnLoad& l, const SourceCell& cell)
         column.pushNull();
         return;
     }
-    switch (l.direct) {
-    case DirectCell::Integer:
+    switch (l.cls) {
+    case ValueClass::Integer:
         if (cell.kind == CellKind::Integer && l.range.contains(cell.integer))
             return column.pushFixed(cell.integer);
         break;
-    case DirectCell::Real:
+    case ValueClass::Real:
         if (cell.kind == CellKind::Real && std::isfinite(cell.real))
             return column.pushFixed(doubleToSlot(cell.real));
         break;
-    case DirectCell::Bytes:
+    case ValueClass::Text:
+    case ValueClass::Bytes:
         if (cell.kind == CellKind::Text || cell.kind == CellKind::Blob)
             return column.pushBytes(cell.bytes);
         break;
-    case DirectCell::DateTime:
+    case ValueClass::DateTime:
         if (cell.kind == CellKind::Text) {
             if (const auto ms = parseDateTime(cell.bytes))
                 return column.pushFixed(*ms);
             return column.pushNull();
         }
         break;
-    case DirectCell::None:
+    default:
         break;
     }
     convertCell(l, cell);
@@ -278,7 +244,8 @@ void MemTable::appendRows(RecordSource& source)
             continue;
         mapped[std::size_t(f)] = true;
         const FieldDef& def = m_fields[std::size_t(f)];
-        loads.push_back(columnLoad(def.type, &m_store.column(f)));
+        loads.push_back(
+            {valueClass(def.type), def.type, &m_store.column(f), integerRange(def.type)});
         sources.push_back(c);
     }
     std::vector<Column*> unmapped;
