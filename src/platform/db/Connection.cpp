@@ -63,14 +63,12 @@ void Connection::setConnectionString(const QString& text)
 
 void Connection::signIn(const QString& login)
 {
-    const bool wasOpen = m_driver != nullptr;
     m_connectionString =
         withConnectionStringValue(m_connectionString, QStringLiteral("User ID"), login);
     if (!m_driver || m_driver->changeLogin(login))
         return;
     close();
-    if (wasOpen)
-        open();
+    open();
 }
 
 void Connection::setCommandTimeout(int seconds)
