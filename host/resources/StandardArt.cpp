@@ -408,10 +408,10 @@ QImage drawStandardIcon(int number, int size)
 
 QByteArray makeIconFile(int number)
 {
-    for (const IconDesign& design : kIcons)
-        if (design.number == number)
-            return iconFile({drawIcon(design, 16), drawIcon(design, 24), drawIcon(design, 32)});
-    return {};
+    if (!standardIconNumbers().contains(number))
+        return {};
+    return iconFile(
+        {drawStandardIcon(number, 16), drawStandardIcon(number, 24), drawStandardIcon(number, 32)});
 }
 
 QByteArray makeBusyAnimation()
